@@ -1,9 +1,9 @@
 #!/bin/sh
-# Installs the Debian package on a fresh Debian 12 root and starts both
-# programs there, so a missing run-time dependency shows up here rather than
-# on a user's machine.
+# Installs the Debian package that dpkg-buildpackage built on a fresh Debian
+# 12 root and starts both programs there, so a missing run-time dependency
+# shows up here rather than on a user's machine.
 #
-#   deb-install-test.sh BUILD_DIR [--prepare-root]
+#   deb-install-test.sh BUILD_DIR TENVARO.deb [--prepare-root]
 #
 # The minimal root is made once with debootstrap and kept in BUILD_DIR; each
 # run works on a throw-away overlay of it, so the cached root stays fresh.
@@ -12,6 +12,7 @@
 set -eu
 
 BUILD=$(cd "$1" && pwd)
+DEB=$2
 CACHE="$BUILD/package-root"
 ROOT="$CACHE/bookworm"
 ARCHIVES="$CACHE/archives"
@@ -39,13 +40,6 @@ prepare_root() {
     touch "$ROOT/.tenvaro-ready"
 }
 
-build_package() {
-    (cd "$BUILD" && cpack -G DEB) >"$CACHE/cpack.log" 2>&1 ||
-        { tail -20 "$CACHE/cpack.log"; fail "cpack could not build the package"; }
-    DEB=$(ls -t "$BUILD"/package/tenvaro_*.deb | head -n 1)
-    echo "built $DEB"
-}
-
 # In a mount namespace of its own, so every mount goes away with it, however
 # the test ends.
 install_and_run() {
@@ -71,7 +65,7 @@ install_and_run() {
 }
 
 prepare_root
-[ "${2:-}" = "--prepare-root" ] && exit 0
-build_package
+[ "${3:-}" = "--prepare-root" ] && exit 0
+[ -f "$DEB" ] || fail "no package at $DEB (the test package.build makes it)"
 install_and_run
 echo "PASSED: the package installs on a fresh Debian 12 root and both programs start there"

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs inside the fresh root once the package is installed: both programs
-# must start there with nothing but the package's declared dependencies.
+# must start there, as a desktop starts them (from their entries' Exec lines),
+# with nothing but the package's declared dependencies.
 set -eu
 
 fail() { echo "FAILED: $*" >&2; exit 1; }
@@ -22,6 +23,13 @@ await_registers() {
     done
 }
 
+# The command line of a desktop entry, without its field codes (%f, %U, ...).
+desktop_exec() {
+    line=$(sed -n 's/^Exec=//p' "/usr/share/applications/$1" | sed 's/ *%[fFuUick]//g')
+    [ -n "$line" ] || fail "$1 has no Exec line"
+    echo "$line"
+}
+
 for file in /usr/bin/Tenvaro /usr/bin/tenvaro-pins; do
     if ldd "$file" | grep -q "not found"; then
         ldd "$file" | grep "not found"
@@ -30,7 +38,9 @@ for file in /usr/bin/Tenvaro /usr/bin/tenvaro-pins; do
 done
 for file in /usr/share/applications/tenvaro.desktop /usr/share/applications/tenvaro-pins.desktop \
             /usr/share/icons/hicolor/32x32/apps/tenvaro.png /usr/share/icons/hicolor/256x256/apps/tenvaro.png \
-            /usr/share/man/man1/Tenvaro.1.gz /usr/share/man/man1/tenvaro-pins.1.gz; do
+            /usr/share/man/man1/Tenvaro.1.gz /usr/share/man/man1/tenvaro-pins.1.gz \
+            /usr/share/metainfo/invalid.tenvaro.tenvaro.metainfo.xml \
+            /usr/share/doc/tenvaro/copyright /usr/share/doc/tenvaro/changelog.gz; do
     [ -f "$file" ] || fail "$file is not installed"
 done
 fc-list : family | grep -q "UmePlus P Gothic" || fail "the window's Japanese Gothic did not come with the package"
@@ -39,7 +49,9 @@ fc-list : family | grep -q "UmePlus P Gothic" || fail "the window's Japanese Got
 # brought low (data 0x00, control 0x0B) and the status byte is untouched.
 # SIGTERM ends it like a close: exit code 0, port restored.
 printf '\125\177\014' >/tmp/port
-TENVARO_PORTIO=sim TENVARO_PORTIO_SIM=/tmp/port Tenvaro >/tmp/tenvaro.log 2>&1 &
+exec_tenvaro=$(desktop_exec tenvaro.desktop)
+# shellcheck disable=SC2086 # the Exec line is split into words, as a desktop does
+TENVARO_PORTIO=sim TENVARO_PORTIO_SIM=/tmp/port $exec_tenvaro >/tmp/tenvaro.log 2>&1 &
 pid=$!
 await_registers /tmp/port "00 7f 0b" || { cat /tmp/tenvaro.log; fail "Tenvaro did not bring the lines low: $(registers /tmp/port)"; }
 kill -0 $pid 2>/dev/null || { cat /tmp/tenvaro.log; fail "Tenvaro ended by itself"; }
@@ -49,15 +61,20 @@ wait $pid || status=$?
 [ $status -eq 0 ] || { cat /tmp/tenvaro.log; fail "Tenvaro ended with code $status on SIGTERM"; }
 # and it put back the data and control bytes it found.
 await_registers /tmp/port "55 7f 0c" || fail "Tenvaro did not restore the port: $(registers /tmp/port)"
-echo "Tenvaro started on the simulated port, ended on SIGTERM and restored the port"
+echo "Tenvaro ($exec_tenvaro) started on the simulated port, ended on SIGTERM and restored the port"
 
 # tenvaro-pins creates a missing port file as an idle port and keeps running.
-TENVARO_PORTIO_SIM=/tmp/pins-port tenvaro-pins >/tmp/pins.log 2>&1 &
+exec_pins=$(desktop_exec tenvaro-pins.desktop)
+# shellcheck disable=SC2086 # as above
+TENVARO_PORTIO_SIM=/tmp/pins-port $exec_pins >/tmp/pins.log 2>&1 &
 pid=$!
 await_registers /tmp/pins-port "00 7f 0c" || { cat /tmp/pins.log; fail "tenvaro-pins did not open its port"; }
 sleep 1
 kill -0 $pid 2>/dev/null || { cat /tmp/pins.log; fail "tenvaro-pins ended by itself"; }
 kill $pid
 wait $pid 2>/dev/null || true
-[ "$(tenvaro-pins --version)" = "tenvaro-pins 1.0.0" ] || fail "tenvaro-pins --version: $(tenvaro-pins --version)"
-echo "tenvaro-pins started on the simulated port"
+echo "tenvaro-pins ($exec_pins) started on the simulated port"
+# The program's version is the package's.
+package_version=$(dpkg-query -W -f '${Version}' tenvaro)
+[ "$(tenvaro-pins --version)" = "tenvaro-pins $package_version" ] ||
+    fail "tenvaro-pins --version says \"$(tenvaro-pins --version)\", the package is $package_version"
