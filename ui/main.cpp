@@ -3,6 +3,7 @@
 #include "main.h"
 
 #include "CloseButton.h"
+#include "CloseGlyph.h"
 #include "FormFont.h"
 #include "FormStyle.h"
 #include "WholeRectButton.h"
@@ -111,7 +112,7 @@ void TParPortDemo::buildForm()
     INIT = place<RadioButton>(style, CtrlGroup, "INIT", 8, 64, 81, 17, QStringLiteral("16: INIT"));
     SLCTIN = place<RadioButton>(style, CtrlGroup, "SLCTIN", 8, 88, 89, 17, QStringLiteral("17: SLCTIN"));
     BitBtn1 = place<CloseButton>(style, this, "BitBtn1", 128, 168, 81, 41, QStringLiteral("閉じる(&C)"));
-    BitBtn1->setIcon(style->standardIcon(QStyle::SP_DialogCloseButton));
+    BitBtn1->setIcon(closeGlyph(style));
 
     for (QRadioButton* button : {Strobe, AUTOFXIN, INIT, SLCTIN})
         followTabStop(button);
