@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QWidget>
 
 #include <cstdio>
@@ -15,7 +16,9 @@ Application::Application(int& argc, char** argv)
     , title_(titleFor(applicationFilePath()))
 {
     setApplicationName(title_);
-    setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+    // Named as a PNG: a QIcon made from a file name without a suffix would
+    // first load the shared MIME database to learn the file's type.
+    setWindowIcon(QIcon(QPixmap(QStringLiteral(":/MAINICON"), "PNG")));
 
     // A signal, the session ending (Qt closes the windows) or the last
     // window closing: every way out leaves the loop, so main returns and

@@ -13,6 +13,6 @@ $SUDO apt-get install -y -q --no-install-recommends \
     libgtest-dev libgmock-dev libbenchmark-dev \
     xvfb xauth x11-utils xdotool wmctrl openbox imagemagick hyperfine \
     qemu-system-x86 busybox-static cpio kmod \
-    python3 libsm-dev libice-dev \
+    python3 libsm-dev libice-dev libxcb1-dev \
     dpkg-dev fakeroot file debootstrap \
     debhelper devscripts lintian appstream desktop-file-utils

@@ -15,5 +15,10 @@ QFont formFont()
     font.setPixelSize(12);
     font.setWeight(QFont::Normal);
     font.setStyle(QFont::StyleNormal);
+    // The font's own hinting, as the platform the form was drawn for renders
+    // it. The default (vertical-only) hinting hands a CJK face to FreeType's
+    // auto-hinter, which at start reads dozens of ideographs scattered over
+    // the font file to measure it: about 1.7 MB more resident memory.
+    font.setHintingPreference(QFont::PreferFullHinting);
     return font;
 }

@@ -3,8 +3,10 @@
 #include "main.h"
 
 #include "CloseButton.h"
+#include "CloseGlyph.h"
 #include "FormFont.h"
 #include "FormStyle.h"
+#include "WholeRectButton.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -30,6 +32,9 @@ constexpr int kClientWidth = 224;
 constexpr int kClientHeight = 221;
 constexpr int kLeft = 387;
 constexpr int kTop = 238;
+
+using CheckBox = WholeRectButton<QCheckBox>;
+using RadioButton = WholeRectButton<QRadioButton>;
 
 template <typename Control>
 Control* place(QStyle* style, QWidget* parent, const char* name, int left, int top, int width, int height,
@@ -93,21 +98,21 @@ void TParPortDemo::buildForm()
     move(kLeft, kTop);
 
     DataGroup = place<QGroupBox>(style, this, "DataGroup", 8, 0, 97, 209);
-    D0 = place<QCheckBox>(style, DataGroup, "D0", 8, 8, 65, 25, QStringLiteral("2: D0"));
-    D1 = place<QCheckBox>(style, DataGroup, "D1", 8, 32, 81, 25, QStringLiteral("3: D1"));
-    D2 = place<QCheckBox>(style, DataGroup, "D2", 8, 56, 73, 25, QStringLiteral("4: D2"));
-    D3 = place<QCheckBox>(style, DataGroup, "D3", 8, 80, 73, 25, QStringLiteral("5: D3"));
-    D4 = place<QCheckBox>(style, DataGroup, "D4", 8, 104, 73, 25, QStringLiteral("6: D4"));
-    D5 = place<QCheckBox>(style, DataGroup, "D5", 8, 128, 73, 25, QStringLiteral("7: D5"));
-    D6 = place<QCheckBox>(style, DataGroup, "D6", 8, 152, 73, 25, QStringLiteral("8: D6"));
-    D7 = place<QCheckBox>(style, DataGroup, "D7", 8, 176, 73, 25, QStringLiteral("9: D7"));
+    D0 = place<CheckBox>(style, DataGroup, "D0", 8, 8, 65, 25, QStringLiteral("2: D0"));
+    D1 = place<CheckBox>(style, DataGroup, "D1", 8, 32, 81, 25, QStringLiteral("3: D1"));
+    D2 = place<CheckBox>(style, DataGroup, "D2", 8, 56, 73, 25, QStringLiteral("4: D2"));
+    D3 = place<CheckBox>(style, DataGroup, "D3", 8, 80, 73, 25, QStringLiteral("5: D3"));
+    D4 = place<CheckBox>(style, DataGroup, "D4", 8, 104, 73, 25, QStringLiteral("6: D4"));
+    D5 = place<CheckBox>(style, DataGroup, "D5", 8, 128, 73, 25, QStringLiteral("7: D5"));
+    D6 = place<CheckBox>(style, DataGroup, "D6", 8, 152, 73, 25, QStringLiteral("8: D6"));
+    D7 = place<CheckBox>(style, DataGroup, "D7", 8, 176, 73, 25, QStringLiteral("9: D7"));
     CtrlGroup = place<QGroupBox>(style, this, "CtrlGroup", 112, 0, 105, 113);
-    Strobe = place<QRadioButton>(style, CtrlGroup, "Strobe", 8, 16, 81, 17, QStringLiteral("1: #STROBE"));
-    AUTOFXIN = place<QRadioButton>(style, CtrlGroup, "AUTOFXIN", 8, 40, 89, 17, QStringLiteral("14 :AUTOFX"));
-    INIT = place<QRadioButton>(style, CtrlGroup, "INIT", 8, 64, 81, 17, QStringLiteral("16: INIT"));
-    SLCTIN = place<QRadioButton>(style, CtrlGroup, "SLCTIN", 8, 88, 89, 17, QStringLiteral("17: SLCTIN"));
+    Strobe = place<RadioButton>(style, CtrlGroup, "Strobe", 8, 16, 81, 17, QStringLiteral("1: #STROBE"));
+    AUTOFXIN = place<RadioButton>(style, CtrlGroup, "AUTOFXIN", 8, 40, 89, 17, QStringLiteral("14 :AUTOFX"));
+    INIT = place<RadioButton>(style, CtrlGroup, "INIT", 8, 64, 81, 17, QStringLiteral("16: INIT"));
+    SLCTIN = place<RadioButton>(style, CtrlGroup, "SLCTIN", 8, 88, 89, 17, QStringLiteral("17: SLCTIN"));
     BitBtn1 = place<CloseButton>(style, this, "BitBtn1", 128, 168, 81, 41, QStringLiteral("閉じる(&C)"));
-    BitBtn1->setIcon(style->standardIcon(QStyle::SP_DialogCloseButton));
+    BitBtn1->setIcon(closeGlyph(style));
 
     for (QRadioButton* button : {Strobe, AUTOFXIN, INIT, SLCTIN})
         followTabStop(button);

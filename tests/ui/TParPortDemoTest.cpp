@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,29 @@ QString describe(const Calls& calls)
 // All pins low, as the window leaves them after construction.
 constexpr std::uint8_t kDataLow = 0x00;
 constexpr std::uint8_t kControlLow = 0x0B;
+
+constexpr const char* kLineControls[] = {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7",
+                                         "Strobe", "AUTOFXIN", "INIT", "SLCTIN"};
+
+// The corner pixels just inside `rect`, or its centre.
+QPoint pointIn(const QRect& rect, const QString& where)
+{
+    if (where == QLatin1String("centre"))
+        return rect.center();
+    return {where.endsWith(QLatin1String("left")) ? rect.left() : rect.right(),
+            where.startsWith(QLatin1String("top")) ? rect.top() : rect.bottom()};
+}
+
+// Where the style draws the box or the circle.
+QPoint indicatorCentre(QAbstractButton* button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const bool box = qobject_cast<QCheckBox*>(button);
+    return button->style()
+        ->subElementRect(box ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &option, button)
+        .center();
+}
 
 } // namespace
 
@@ -116,6 +140,80 @@ private slots:
         port->clearCalls();
         click(child(control));
         expectCalls(calls);
+    }
+
+    void aClickAnywhereInTheRectActsAsOneOnTheIndicator_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("where");
+        for (const char* control : kLineControls)
+            for (const char* where : {"top left", "top right", "bottom left", "bottom right", "centre"})
+                QTest::addRow("%s, %s", control, where) << control << where;
+    }
+    void aClickAnywhereInTheRectActsAsOneOnTheIndicator()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, where);
+        // Twice: a check box goes high and low again, a radio button reports
+        // only the click that checks it.
+        const auto clickTwice = [this, &control](const std::function<QPoint(QAbstractButton*)>& at) {
+            auto* button = window->findChild<QAbstractButton*>(control);
+            port->clearCalls();
+            for (int i = 0; i < 2; ++i)
+                QTest::mouseClick(button, Qt::LeftButton, {}, at(button));
+            return std::pair(describe(port->calls()), button->isChecked());
+        };
+        // Sent to the control itself: a check box's bottom row is also the
+        // top row of the next one, which lies above it.
+        const auto atPoint = clickTwice([&where](QAbstractButton* button) {
+            return pointIn(button->rect(), where);
+        });
+        cleanup();
+        init();
+        const auto onIndicator = clickTwice(indicatorCentre);
+        QVERIFY(!onIndicator.first.isEmpty());
+        QCOMPARE(atPoint, onIndicator);
+    }
+
+    void aPressJustOutsideTheRectReportsNothing_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("dx");
+        for (const char* control : kLineControls) {
+            QTest::addRow("%s, 1 px left", control) << control << -1;
+            QTest::addRow("%s, 1 px right", control) << control << 1;
+        }
+    }
+    void aPressJustOutsideTheRectReportsNothing()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, dx);
+        auto* button = window->findChild<QAbstractButton*>(control);
+        const int x = dx < 0 ? -1 : button->width();
+        const QPoint inWindow = button->mapTo(window.get(), QPoint(x, button->height() / 2));
+        QCOMPARE(window->childAt(inWindow), button->parentWidget()); // the group box
+        port->clearCalls();
+        // Through the window, which hands the press to whatever lies there.
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, inWindow);
+        QVERIFY(!button->isChecked());
+        expectCalls({});
+    }
+
+    void aPressInsideReleasedOutsideReportsNothing_data()
+    {
+        QTest::addColumn<QString>("control");
+        for (const char* control : kLineControls)
+            QTest::newRow(control) << control;
+    }
+    void aPressInsideReleasedOutsideReportsNothing()
+    {
+        QFETCH(QString, control);
+        auto* button = window->findChild<QAbstractButton*>(control);
+        port->clearCalls();
+        QTest::mousePress(button, Qt::LeftButton, {}, indicatorCentre(button));
+        QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(button->width(), button->height() / 2));
+        QVERIFY(!button->isChecked());
+        expectCalls({});
     }
 
     void checkBoxReportsEveryClickWithTheNewState()

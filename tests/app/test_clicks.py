@@ -1,0 +1,60 @@
+"""Clicks far from a control's indicator and caption, under a real X server."""
+
+import os
+import time
+import unittest
+
+from desktop import Desktop, Run, restore_trace, start_trace
+
+TENVARO = os.environ.get("TENVARO_BIN", "../../build/app/Tenvaro")
+FOUND = (0x5A, 0x7F, 0xE4)
+ALL_LOW = (0x00, 0x0B)  # data, control with every pin low
+
+# Client-area points 2 px inside the right edge of a control, at its middle:
+# group box offset + control's left + width - 2, top + height / 2.
+INSIDE_RIGHT_EDGE = {
+    "D1": (8 + 8 + 81 - 2, 32 + 12),
+    "SLCTIN": (112 + 8 + 89 - 2, 88 + 8),
+}
+
+
+class ClicksAtTheEdge(unittest.TestCase):
+    def setUp(self):
+        self.desktop = Desktop()
+        self.addCleanup(self.desktop.stop)
+        self.run_ = Run(TENVARO, self.desktop, FOUND)
+        self.addCleanup(self.run_.cleanup)
+        [self.window] = self.desktop.wait_for_windows()
+
+    def click_at(self, point):
+        x0, y0 = self.desktop.client_origin(self.window)
+        self.desktop.run("xdotool", "mousemove", "--sync", str(x0 + point[0]), str(y0 + point[1]), "click", "1")
+
+    def wait_for_port(self, expected, timeout=5):
+        deadline = time.monotonic() + timeout
+        while self.run_.port_bytes() != expected and time.monotonic() < deadline:
+            time.sleep(0.02)
+        self.assertEqual(self.run_.port_bytes(), expected)
+
+    def test_inside_the_right_edge_of_d1_and_slctin_reaches_the_port(self):
+        data, control = ALL_LOW
+        self.wait_for_port((data, FOUND[1], control))
+        self.click_at(INSIDE_RIGHT_EDGE["D1"])
+        self.wait_for_port((0x02, FOUND[1], control))  # pin 3 high
+        self.click_at(INSIDE_RIGHT_EDGE["SLCTIN"])
+        self.wait_for_port((0x02, FOUND[1], 0x03))  # pin 17 high: select in is inverted
+        self.click_at(INSIDE_RIGHT_EDGE["D1"])
+        self.wait_for_port((0x00, FOUND[1], 0x03))
+
+        self.desktop.close_box(self.window)
+        self.assertEqual(self.run_.wait(), 0, self.run_.stderr)
+        self.assertEqual(self.run_.trace_lines(), start_trace(*FOUND[::2]) + [
+            "R 0x378 0x00", "W 0x378 0x02",
+            "R 0x37A 0x0B", "W 0x37A 0x03",
+            "R 0x378 0x02", "W 0x378 0x00",
+        ] + restore_trace(*FOUND[::2]))
+        self.assertEqual(self.run_.port_bytes(), FOUND)
+
+
+if __name__ == "__main__":
+    unittest.main()
