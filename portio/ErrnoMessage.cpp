@@ -1,6 +1,8 @@
 // One place that knows which fix goes with which failure.
 #include "ErrnoMessage.h"
 
+#include "PortChoice.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -116,6 +118,23 @@ std::string inUseMessage(const std::string& port, long pid)
 {
     const std::string who = pid > 0 ? "Tenvaro (process " + std::to_string(pid) + ")" : "another Tenvaro";
     return port + " is already in use by " + who + " (close that one first; only one Tenvaro may drive a port)";
+}
+
+} // namespace portio
+
+namespace portio {
+
+std::string otherPortsMessage(const std::vector<ListedPort>& ports)
+{
+    if (ports.empty())
+        return "";
+    std::vector<std::string> described;
+    for (const ListedPort& port : ports)
+        described.push_back(port.device + " at " + hexAddress(port.base) + " (" +
+                            (port.holders.empty() ? "free" : "held by " + joined(port.holders)) + ")");
+    const std::string variable = PortChoice::kVariable;
+    return "the parallel ports this machine has: " + joined(described) + "; to use one, start Tenvaro with " +
+           variable + " set to its base address or device, e.g. " + variable + "=" + hexAddress(ports.front().base);
 }
 
 } // namespace portio
