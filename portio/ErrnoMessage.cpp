@@ -82,7 +82,10 @@ std::string noPortMessage(std::uint32_t base, const std::vector<std::uint32_t>& 
         std::vector<std::string> bases;
         for (std::uint32_t other : listed)
             bases.push_back(hexAddress(other));
-        message += "the kernel lists ports at " + joined(bases) + " only";
+        // The driver is loaded and found those; a port of its own there
+        // is what is missing, or the choice of another one.
+        return message + "the kernel lists ports at " + joined(bases) + " only (this machine has no parallel port " +
+               "there; choose one of those with " + PortChoice::kVariable + ")";
     }
     return message + " (load the parport_pc and ppdev modules: sudo modprobe -a parport_pc ppdev; "
                      "or this machine has no parallel port there)";

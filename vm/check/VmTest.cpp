@@ -373,15 +373,6 @@ std::ostream& operator<<(std::ostream& out, const EndingCase& c)
     return out << c.name;
 }
 
-// The program's start: every line driven low, one at a time, in line order.
-std::vector<vm::Step> everyLineLow()
-{
-    std::vector<vm::Step> steps;
-    for (std::uint32_t line = 0; line < 12; ++line)
-        steps.push_back({line, 0});
-    return steps;
-}
-
 class Ending : public ::testing::TestWithParam<EndingCase> {
 protected:
     void SetUp() override
@@ -424,7 +415,7 @@ protected:
     std::vector<RegisterWrite> expectedWrites() const
     {
         PortModel model(Way::Ppdev, foundData_, foundControl_);
-        std::vector<RegisterWrite> writes = model.sessionWrites(everyLineLow());
+        std::vector<RegisterWrite> writes = model.sessionWrites(vm::everyLineLow());
         if (!GetParam().restores)
             writes.resize(writes.size() - 2);
         return writes;
