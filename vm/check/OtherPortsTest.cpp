@@ -4,6 +4,7 @@
 // ppdev and directly, with the construction, every click and the restore
 // reaching that port; and with two ports, a Tenvaro on each, ended by
 // SIGTERM, leaves each port as it found it and never touches the other's.
+#include "CaseText.h"
 #include "PortModel.h"
 #include "PortTrace.h"
 #include "Scenario.h"
@@ -21,6 +22,11 @@ using vm::IoAccess;
 using vm::PortModel;
 using vm::RegisterWrite;
 using vm::Way;
+using vm::allOutput;
+using vm::contains;
+using vm::lineStarting;
+using vm::linesStarting;
+using vm::traceWrites;
 
 struct Machine {
     vm::VmRun run;
@@ -36,35 +42,6 @@ const Machine& machine(const std::string& name)
         slot = std::make_unique<Machine>(Machine{vm::VmRun(dir), vm::PortTrace(dir + "/port-trace.log")});
     }
     return *slot;
-}
-
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-std::string allOutput(const vm::CaseResult& result)
-{
-    std::string text;
-    for (const std::string& line : result.output)
-        text += line + "\n";
-    return text;
-}
-
-std::vector<std::string> linesStarting(const vm::CaseResult& result, const std::string& prefix)
-{
-    std::vector<std::string> lines;
-    for (const std::string& line : result.output) {
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            lines.push_back(line.substr(prefix.size()));
-    }
-    return lines;
-}
-
-std::string lineStarting(const vm::CaseResult& result, const std::string& prefix)
-{
-    const std::vector<std::string> lines = linesStarting(result, prefix);
-    return lines.empty() ? "" : prefix + lines.front();
 }
 
 std::string hex(std::uint32_t value)
@@ -90,18 +67,6 @@ std::vector<RegisterWrite> movedTo(std::vector<RegisterWrite> writes, std::uint3
 {
     for (RegisterWrite& write : writes)
         write.address = write.address - PortModel::kData + base;
-    return writes;
-}
-
-std::vector<RegisterWrite> traceWrites(const std::vector<std::string>& trace)
-{
-    std::vector<RegisterWrite> writes;
-    for (const std::string& line : trace) {
-        unsigned address = 0;
-        unsigned value = 0;
-        if (std::sscanf(line.c_str(), "W 0x%x 0x%x", &address, &value) == 2)
-            writes.push_back({address, std::uint8_t(value)});
-    }
     return writes;
 }
 
