@@ -98,9 +98,10 @@ void ConnectorView::setRegisters(std::optional<PortRegisters> registers)
     update();
 }
 
-void ConnectorView::setSource(const QString& description)
+void ConnectorView::setSource(const QString& description, std::uint32_t base)
 {
     source_ = description;
+    base_ = base;
     update();
 }
 
@@ -241,9 +242,9 @@ void ConnectorView::drawRegisters(QPainter& painter) const
         return registers_ ? std::optional<std::uint8_t>((*registers_).*field) : std::nullopt;
     };
     const QString lines[] = {
-        registerLine(QStringLiteral("Data"), 0x378, part(&PortRegisters::data)),
-        registerLine(QStringLiteral("Status"), 0x379, part(&PortRegisters::status)),
-        registerLine(QStringLiteral("Control"), 0x37A, part(&PortRegisters::control)),
+        registerLine(QStringLiteral("Data"), int(base_), part(&PortRegisters::data)),
+        registerLine(QStringLiteral("Status"), int(base_ + 1), part(&PortRegisters::status)),
+        registerLine(QStringLiteral("Control"), int(base_ + 2), part(&PortRegisters::control)),
     };
     const qreal left = pinCenter(1).x() - kRadius;
     for (int i = 0; i < 3; ++i)

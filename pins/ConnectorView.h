@@ -30,7 +30,8 @@ public:
     void setRegisters(std::optional<PortRegisters> registers);
     std::optional<PortRegisters> registers() const { return registers_; }
 
-    void setSource(const QString& description);
+    // Which port is shown, and the I/O address of its data register.
+    void setSource(const QString& description, std::uint32_t base);
     void setInputsClickable(bool clickable);
 
     // The face of pin `number` (1..25) in widget coordinates.
@@ -66,5 +67,6 @@ private:
 
     std::optional<PortRegisters> registers_;
     QString source_;
+    std::uint32_t base_ = 0;
     bool inputsClickable_ = false;
 };

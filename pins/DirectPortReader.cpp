@@ -2,14 +2,16 @@
 #include "DirectPortReader.h"
 
 #include "DirectPort.h"
+#include "ErrnoMessage.h"
 
-std::string DirectPortReader::unavailableReason()
+std::string DirectPortReader::unavailableReason(const portio::PortChoice& port)
 {
-    return portio::DirectPort::unavailableReason(kBase);
+    return portio::DirectPort::unavailableReason(port.base);
 }
 
-DirectPortReader::DirectPortReader()
-    : port_(std::make_unique<portio::DirectPort>(kBase))
+DirectPortReader::DirectPortReader(const portio::PortChoice& port)
+    : choice_(port)
+    , port_(std::make_unique<portio::DirectPort>(port.base))
 {
 }
 
@@ -17,7 +19,8 @@ DirectPortReader::~DirectPortReader() = default;
 
 std::optional<PortRegisters> DirectPortReader::read()
 {
-    return PortRegisters{port_->read(kBase), port_->read(kBase + 1), port_->read(kBase + 2)};
+    const std::uint32_t at = choice_.base;
+    return PortRegisters{port_->read(at), port_->read(at + 1), port_->read(at + 2)};
 }
 
 std::string DirectPortReader::writeStatus(std::uint8_t)
@@ -28,5 +31,6 @@ std::string DirectPortReader::writeStatus(std::uint8_t)
 
 std::string DirectPortReader::description() const
 {
-    return "Real port 0x378, read directly (read-only)";
+    const std::string device = choice_.device.empty() ? "" : " (" + choice_.device + ")";
+    return "Real port " + portio::hexAddress(choice_.base) + device + ", read directly (read-only)";
 }

@@ -1,8 +1,9 @@
-// A real port at 0x378 read with the processor's I/O instructions, for
-// watching a port that Tenvaro drives. It never writes: only reads reach the
+// A real port (at the base TENVARO_PORT chooses) read with the processor's
+// I/O instructions, for watching a port that Tenvaro drives. It never writes: only reads reach the
 // port, so watching cannot disturb what is attached.
 #pragma once
 
+#include "PortChoice.h"
 #include "RegisterSource.h"
 
 #include <memory>
@@ -13,12 +14,10 @@ class DirectPort;
 
 class DirectPortReader : public RegisterSource {
 public:
-    static constexpr std::uint32_t kBase = 0x378;
-
     // Empty when the port can be read; otherwise why not, and how to fix it.
-    static std::string unavailableReason();
+    static std::string unavailableReason(const portio::PortChoice& port = {});
 
-    DirectPortReader();
+    explicit DirectPortReader(const portio::PortChoice& port = {});
     ~DirectPortReader() override;
 
     std::optional<PortRegisters> read() override;
@@ -26,7 +25,9 @@ public:
     bool canWriteStatus() const override { return false; }
     std::string watchedFile() const override { return {}; }
     std::string description() const override;
+    std::uint32_t base() const override { return choice_.base; }
 
 private:
+    portio::PortChoice choice_;
     std::unique_ptr<portio::DirectPort> port_;
 };

@@ -2,7 +2,9 @@
 #include "MonitorLauncher.h"
 
 #include "DirectPortReader.h"
+#include "ParportDirectory.h"
 #include "PinMonitor.h"
+#include "PortChoice.h"
 #include "SimulatedPort.h"
 #include "SimulatedPortFile.h"
 
@@ -10,6 +12,7 @@
 #include <QCommandLineParser>
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace {
@@ -22,20 +25,20 @@ LaunchPlan stop(const QString& message, int exitCode)
     return plan;
 }
 
-QString simulatedPortPath(const QCommandLineParser& parser)
+QString simulatedPortPath(const QCommandLineParser& parser, const portio::PortChoice& port)
 {
     if (parser.isSet(QStringLiteral("sim")))
         return parser.value(QStringLiteral("sim"));
     const QString fromEnvironment = qEnvironmentVariable("TENVARO_PORTIO_SIM");
-    return fromEnvironment.isEmpty() ? QString::fromStdString(portio::SimulatedPort::defaultPath())
+    return fromEnvironment.isEmpty() ? QString::fromStdString(portio::SimulatedPort::defaultPath(port))
                                      : fromEnvironment;
 }
 
-LaunchPlan openSimulated(const QString& path)
+LaunchPlan openSimulated(const QString& path, const portio::PortChoice& port)
 {
     try {
         LaunchPlan plan;
-        plan.source = std::make_unique<SimulatedPortFile>(path.toStdString());
+        plan.source = std::make_unique<SimulatedPortFile>(path.toStdString(), port);
         return plan;
     } catch (const std::runtime_error& e) {
         return stop(QStringLiteral("tenvaro-pins: %1; set TENVARO_PORTIO_SIM (or --sim) to a writable file path\n")
@@ -44,14 +47,14 @@ LaunchPlan openSimulated(const QString& path)
     }
 }
 
-LaunchPlan openDirect()
+LaunchPlan openDirect(const portio::PortChoice& port)
 {
-    if (const std::string reason = DirectPortReader::unavailableReason(); !reason.empty())
+    if (const std::string reason = DirectPortReader::unavailableReason(port); !reason.empty())
         return stop(QStringLiteral("tenvaro-pins: cannot read the port directly: %1\n")
                         .arg(QString::fromStdString(reason)),
                     MonitorLauncher::kPortUnavailable);
     LaunchPlan plan;
-    plan.source = std::make_unique<DirectPortReader>();
+    plan.source = std::make_unique<DirectPortReader>(port);
     return plan;
 }
 
@@ -67,8 +70,8 @@ LaunchPlan MonitorLauncher::plan(const QStringList& arguments)
                                      "else a file in $XDG_RUNTIME_DIR)."),
                       QStringLiteral("file")});
     parser.addOption({QStringLiteral("direct"),
-                      QStringLiteral("Watch the real port at 0x378, read-only, through the processor's I/O "
-                                     "instructions (needs root or CAP_SYS_RAWIO).")});
+                      QStringLiteral("Watch the real port (0x378, or the one $TENVARO_PORT names), read-only, "
+                                     "through the processor's I/O instructions (needs root or CAP_SYS_RAWIO).")});
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
 
@@ -83,12 +86,18 @@ LaunchPlan MonitorLauncher::plan(const QStringList& arguments)
         return stop(QStringLiteral("tenvaro-pins: unexpected argument %1\n%2")
                         .arg(parser.positionalArguments().first(), parser.helpText()),
                     kBadConfiguration);
+    portio::PortChoice port;
+    try {
+        port = portio::PortChoice::parse(std::getenv(portio::PortChoice::kVariable), portio::ParportDirectory());
+    } catch (const portio::PortChoice::Invalid& e) {
+        return stop(QStringLiteral("tenvaro-pins: %1\n").arg(QString::fromStdString(e.what())), kBadConfiguration);
+    }
     if (parser.isSet(QStringLiteral("direct"))) {
         if (parser.isSet(QStringLiteral("sim")))
             return stop(QStringLiteral("tenvaro-pins: --direct and --sim exclude each other\n"), kBadConfiguration);
-        return openDirect();
+        return openDirect(port);
     }
-    return openSimulated(simulatedPortPath(parser));
+    return openSimulated(simulatedPortPath(parser, port), port);
 }
 
 int MonitorLauncher::run(QApplication& app)

@@ -19,7 +19,7 @@ PinMonitor::PinMonitor(std::unique_ptr<RegisterSource> source, QWidget* parent)
     layout->addWidget(view_);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    view_->setSource(QString::fromStdString(source_->description()));
+    view_->setSource(QString::fromStdString(source_->description()), source_->base());
     view_->setInputsClickable(source_->canWriteStatus());
     connect(view_, &ConnectorView::inputPinClicked, this, &PinMonitor::toggleInput);
 

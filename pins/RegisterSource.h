@@ -26,4 +26,7 @@ public:
 
     // One line for the window: which port this is.
     virtual std::string description() const = 0;
+
+    // The I/O address of the port's data register, shown beside the bytes.
+    virtual std::uint32_t base() const = 0;
 };

@@ -31,8 +31,9 @@ private:
 
 } // namespace
 
-SimulatedPortFile::SimulatedPortFile(std::string path)
+SimulatedPortFile::SimulatedPortFile(std::string path, const portio::PortChoice& port)
     : path_(std::move(path))
+    , port_(port)
 {
     // The port itself knows how a new file starts; opening it once is enough.
     portio::SimulatedPort create(path_);
@@ -60,5 +61,5 @@ std::string SimulatedPortFile::writeStatus(std::uint8_t status)
 
 std::string SimulatedPortFile::description() const
 {
-    return "Simulated port 0x378: " + path_;
+    return "Simulated port " + portio::hexAddress(port_.base) + ": " + path_;
 }

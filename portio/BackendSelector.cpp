@@ -6,11 +6,14 @@
 #include "LockedPort.h"
 #include "NullPort.h"
 #include "ParportDirectory.h"
+#include "PortChoice.h"
 #include "PortLock.h"
 #include "PpdevPort.h"
+#include "RemappedPort.h"
 #include "SimulatedPort.h"
 #include "TracingPort.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -21,8 +24,6 @@
 
 namespace portio {
 namespace {
-
-constexpr std::uint32_t kBase = BackendSelector::kBase;
 
 Selection badConfiguration(std::string message)
 {
@@ -75,11 +76,19 @@ struct Attempt {
     bool held = false;  // someone else is registered on the port
 };
 
-Attempt viaPpdev(const SystemPaths& paths)
+// What one selection works with: where the kernel's lists are, which port,
+// and the simulated port's file.
+struct Request {
+    const SystemPaths& paths;
+    ParportDirectory directory;
+    PortChoice port;
+    std::string simPath;
+};
+
+Attempt viaPpdev(const Request& request)
 {
     try {
-        const ParportDirectory directory(paths.parportProc, paths.devices, paths.processes);
-        return {std::make_unique<PpdevPort>(directory, kBase), "", false};
+        return {std::make_unique<PpdevPort>(request.directory, request.port.base), "", false};
     } catch (const PpdevPort::Unavailable& e) {
         return {nullptr, e.what(), e.held};
     }
@@ -87,22 +96,21 @@ Attempt viaPpdev(const SystemPaths& paths)
 
 // Who else the kernel has registered on the port, in words; empty when
 // nobody is, or when the parport driver does not list the port at all.
-std::vector<std::string> holdersOfPort(const SystemPaths& paths)
+std::vector<std::string> holdersOfPort(const Request& request)
 {
-    const ParportDirectory directory(paths.parportProc, paths.devices, paths.processes);
-    const std::optional<std::string> port = directory.portAt(kBase);
-    return port ? directory.holders(*port) : std::vector<std::string>{};
+    const std::optional<std::string> port = request.directory.portAt(request.port.base);
+    return port ? request.directory.holders(*port) : std::vector<std::string>{};
 }
 
-Attempt viaDirect()
+Attempt viaDirect(std::uint32_t base)
 {
-    std::string reason = DirectPort::unavailableReason(kBase);
+    std::string reason = DirectPort::unavailableReason(base);
     if (!reason.empty())
         return {nullptr, std::move(reason), false};
-    return {std::make_unique<DirectPort>(kBase), "", false};
+    return {std::make_unique<DirectPort>(base), "", false};
 }
 
-Selection simulated(const std::string& simPath)
+Selection simulated(const std::string& simPath, std::uint32_t base)
 {
     std::unique_ptr<PortLock> lock;
     try {
@@ -113,58 +121,83 @@ Selection simulated(const std::string& simPath)
         return badConfiguration(std::string(e.what()) + "; set TENVARO_PORTIO_SIM to a writable file path");
     }
     try {
-        return locked(std::move(lock), std::make_unique<SimulatedPort>(simPath));
+        return locked(std::move(lock), std::make_unique<SimulatedPort>(simPath, base));
     } catch (const std::runtime_error& e) {
         return badConfiguration(std::string(e.what()) + "; set TENVARO_PORTIO_SIM to a writable file path");
     }
 }
 
-std::string fallbackNotice(const std::string& simPath, const Attempt& ppdev, const Attempt& direct)
+// When the kernel does not list the chosen port but lists others: each of
+// them, and how to pick one. Empty otherwise.
+std::string otherPorts(const Request& request)
 {
-    return "Tenvaro could not use the parallel port at " + hexAddress(kBase) +
-           " and drives a simulated port instead (its registers are kept in " + simPath +
-           "; no pin on this machine changes: watch the simulated pins with tenvaro-pins)."
-           "\n\nThrough ppdev: " + ppdev.reason + ".\n\nDirectly: " + direct.reason + ".";
+    const ParportDirectory& directory = request.directory;
+    if (directory.portAt(request.port.base))
+        return "";
+    std::vector<ListedPort> ports;
+    for (const ParportDirectory::Port& port : directory.listing())
+        ports.push_back({directory.devicePath(port.name), port.base, directory.holders(port.name)});
+    return otherPortsMessage(ports);
 }
 
-Selection automatic(std::unique_ptr<PortLock> lock, const SystemPaths& paths, const std::string& simPath)
+std::string fallbackNotice(const Request& request, const Attempt& ppdev, const Attempt& direct)
 {
-    Attempt ppdev = viaPpdev(paths);
+    std::string notice = "Tenvaro could not use the parallel port at " + hexAddress(request.port.base) +
+                         " and drives a simulated port instead (its registers are kept in " + request.simPath +
+                         "; no pin on this machine changes: watch the simulated pins with tenvaro-pins)."
+                         "\n\nThrough ppdev: " + ppdev.reason + ".\n\nDirectly: " + direct.reason + ".";
+    if (std::string others = otherPorts(request); !others.empty()) {
+        others[0] = char(std::toupper(static_cast<unsigned char>(others[0])));
+        notice += "\n\n" + others + ".";
+    }
+    return notice;
+}
+
+Selection automatic(std::unique_ptr<PortLock> lock, const Request& request)
+{
+    Attempt ppdev = viaPpdev(request);
     if (ppdev.backend)
         return locked(std::move(lock), std::move(ppdev.backend));
     // Only a port nobody else is registered on is taken directly (ppdev may
     // have failed for another reason, e.g. its module is not loaded, while
     // the printer driver sits on the port).
-    const std::vector<std::string> holders = holdersOfPort(paths);
+    const std::vector<std::string> holders = holdersOfPort(request);
     Attempt direct = ppdev.held || !holders.empty() ? Attempt{nullptr, directNotTriedMessage(holders), true}
-                                                    : viaDirect();
+                                                    : viaDirect(request.port.base);
     if (direct.backend)
         return locked(std::move(lock), std::move(direct.backend));
 
     lock.reset(); // the real port is not ours after all; the simulated one has its own lock
-    Selection fallback = simulated(simPath);
+    Selection fallback = simulated(request.simPath, request.port.base);
     if (fallback.backend && fallback.failure.empty())
-        fallback.notice = fallbackNotice(simPath, ppdev, direct);
+        fallback.notice = fallbackNotice(request, ppdev, direct);
     return fallback;
 }
 
-Selection realPort(const std::string& mode, const SystemPaths& paths, const std::string& simPath)
+Selection realPort(const std::string& mode, const Request& request)
 {
-    const std::string directory = paths.lockDirectory.empty() ? PortLock::defaultDirectory() : paths.lockDirectory;
+    const std::string directory =
+        request.paths.lockDirectory.empty() ? PortLock::defaultDirectory() : request.paths.lockDirectory;
+    const std::string port = "the parallel port at " + hexAddress(request.port.base);
     std::unique_ptr<PortLock> lock;
     try {
-        lock = std::make_unique<PortLock>(directory + "/tenvaro-" + hexAddress(kBase).substr(2) + ".lock");
+        // One lock per port, by its base, however the port was named.
+        lock = std::make_unique<PortLock>(directory + "/tenvaro-" + request.port.fileTag() + ".lock");
     } catch (const PortLock::InUse& e) {
-        return standIn(inUseMessage("the parallel port at " + hexAddress(kBase), e.pid));
+        return standIn(inUseMessage(port, e.pid));
     } catch (const std::runtime_error& e) {
         return standIn(e.what());
     }
     if (mode == "auto")
-        return automatic(std::move(lock), paths, simPath);
+        return automatic(std::move(lock), request);
 
-    Attempt attempt = mode == "ppdev" ? viaPpdev(paths) : viaDirect();
-    if (!attempt.backend)
-        return standIn("TENVARO_PORTIO=" + mode + ": " + attempt.reason);
+    Attempt attempt = mode == "ppdev" ? viaPpdev(request) : viaDirect(request.port.base);
+    if (!attempt.backend) {
+        std::string failure = "TENVARO_PORTIO=" + mode + ": " + attempt.reason;
+        if (const std::string others = otherPorts(request); !others.empty())
+            failure += "; " + others;
+        return standIn(failure);
+    }
     return locked(std::move(lock), std::move(attempt.backend));
 }
 
@@ -183,6 +216,13 @@ Selection BackendSelector::select(const Getenv& getenv, const SystemPaths& paths
     if (!knownMode(mode))
         return badConfiguration("TENVARO_PORTIO=" + mode + " is not a port backend; use one of: " + kModes);
 
+    Request request{paths, ParportDirectory(paths.parportProc, paths.devices, paths.processes), {}, ""};
+    try {
+        request.port = PortChoice::parse(getenv(PortChoice::kVariable), request.directory);
+    } catch (const PortChoice::Invalid& e) {
+        return badConfiguration(e.what());
+    }
+
     const std::string tracePath = valueOf(getenv, "TENVARO_PORTIO_TRACE");
     if (!tracePath.empty()) {
         if (std::string problem = traceFileProblem(tracePath); !problem.empty())
@@ -190,13 +230,17 @@ Selection BackendSelector::select(const Getenv& getenv, const SystemPaths& paths
                                     "; give a file in a writable directory, or leave it unset");
     }
 
-    std::string simPath = valueOf(getenv, "TENVARO_PORTIO_SIM");
-    if (simPath.empty())
-        simPath = SimulatedPort::defaultPath();
+    request.simPath = valueOf(getenv, "TENVARO_PORTIO_SIM");
+    if (request.simPath.empty())
+        request.simPath = SimulatedPort::defaultPath(request.port);
 
-    Selection chosen = mode == "sim" ? simulated(simPath) : realPort(mode, paths, simPath);
-    // A stand-in touches nothing, so there is nothing to trace.
-    if (!chosen.backend || !chosen.failure.empty() || tracePath.empty())
+    Selection chosen = mode == "sim" ? simulated(request.simPath, request.port.base) : realPort(mode, request);
+    // A stand-in touches nothing, so there is nothing to move or trace.
+    if (!chosen.backend || !chosen.failure.empty())
+        return chosen;
+    // The trace shows the addresses the controller used, before they move.
+    chosen.backend = std::make_unique<RemappedPort>(std::move(chosen.backend), request.port.base);
+    if (tracePath.empty())
         return chosen;
     try {
         chosen.backend = std::make_unique<TracingPort>(std::move(chosen.backend), tracePath);

@@ -1,4 +1,5 @@
-// Chooses the port backend from the environment:
+// Chooses the port and its backend from the environment:
+//   TENVARO_PORT          which port (see PortChoice); unset means 0x378
 //   TENVARO_PORTIO        which backend (see kModes); unset means auto
 //   TENVARO_PORTIO_TRACE  a file to append a line per port call to
 //   TENVARO_PORTIO_SIM    the simulated port's file
@@ -8,7 +9,8 @@
 // and how to get the real one. ppdev and direct never fall back: when the
 // port cannot be had that way, the selection fails (see Selection::failure).
 // Whatever the backend, a lock per port is taken before anything touches it,
-// so a second Tenvaro on the same port is refused.
+// so a second Tenvaro on the same port is refused. The controller's register
+// addresses are moved onto the chosen port (see RemappedPort).
 #pragma once
 
 #include "PortBackend.h"
@@ -45,7 +47,6 @@ public:
 
     static constexpr const char* kModes = "auto, ppdev, direct, sim";
     static constexpr const char* kDefaultMode = "auto";
-    static constexpr std::uint32_t kBase = 0x378;
     static constexpr int kBadConfiguration = 2;
 
     static Selection fromEnvironment();

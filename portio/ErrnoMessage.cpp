@@ -1,6 +1,8 @@
 // One place that knows which fix goes with which failure.
 #include "ErrnoMessage.h"
 
+#include "PortChoice.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -80,7 +82,10 @@ std::string noPortMessage(std::uint32_t base, const std::vector<std::uint32_t>& 
         std::vector<std::string> bases;
         for (std::uint32_t other : listed)
             bases.push_back(hexAddress(other));
-        message += "the kernel lists ports at " + joined(bases) + " only";
+        // The driver is loaded and found those; a port of its own there
+        // is what is missing, or the choice of another one.
+        return message + "the kernel lists ports at " + joined(bases) + " only (this machine has no parallel port " +
+               "there; choose one of those with " + PortChoice::kVariable + ")";
     }
     return message + " (load the parport_pc and ppdev modules: sudo modprobe -a parport_pc ppdev; "
                      "or this machine has no parallel port there)";
@@ -116,6 +121,23 @@ std::string inUseMessage(const std::string& port, long pid)
 {
     const std::string who = pid > 0 ? "Tenvaro (process " + std::to_string(pid) + ")" : "another Tenvaro";
     return port + " is already in use by " + who + " (close that one first; only one Tenvaro may drive a port)";
+}
+
+} // namespace portio
+
+namespace portio {
+
+std::string otherPortsMessage(const std::vector<ListedPort>& ports)
+{
+    if (ports.empty())
+        return "";
+    std::vector<std::string> described;
+    for (const ListedPort& port : ports)
+        described.push_back(port.device + " at " + hexAddress(port.base) + " (" +
+                            (port.holders.empty() ? "free" : "held by " + joined(port.holders)) + ")");
+    const std::string variable = PortChoice::kVariable;
+    return "the parallel ports this machine has: " + joined(described) + "; to use one, start Tenvaro with " +
+           variable + " set to its base address or device, e.g. " + variable + "=" + hexAddress(ports.front().base);
 }
 
 } // namespace portio

@@ -32,6 +32,17 @@ std::string emptyBusMessage(std::uint32_t base);
 // 0x378"); `pid` is 0 when it is not known.
 std::string inUseMessage(const std::string& port, long pid);
 
+// A parallel port the kernel lists, for telling the user which ports exist.
+struct ListedPort {
+    std::string device; // "/dev/parport0"
+    std::uint32_t base;
+    std::vector<std::string> holders; // as for portHeldMessage; empty when free
+};
+
+// Names each port and how to choose one instead of the port asked for; empty
+// when there is none.
+std::string otherPortsMessage(const std::vector<ListedPort>& ports);
+
 // "0x378"
 std::string hexAddress(std::uint32_t address);
 

@@ -81,6 +81,24 @@ std::vector<std::uint32_t> ParportDirectory::bases() const
     return found;
 }
 
+std::vector<ParportDirectory::Port> ParportDirectory::listing() const
+{
+    std::vector<Port> found;
+    for (const std::string& port : ports()) {
+        if (auto base = baseOf(port))
+            found.push_back({port, *base});
+    }
+    return found;
+}
+
+std::optional<std::uint32_t> ParportDirectory::baseOf(const std::string& port) const
+{
+    // "parport0/../x" would reach outside the tree; only plain names count.
+    if (port.empty() || port.find('/') != std::string::npos || port.front() == '.')
+        return std::nullopt;
+    return firstNumber(procRoot_ + "/" + port + "/base-addr");
+}
+
 std::string ParportDirectory::devicePath(const std::string& port) const
 {
     return devRoot_ + "/" + port;

@@ -14,6 +14,11 @@ namespace portio {
 
 class ParportDirectory {
 public:
+    struct Port {
+        std::string name; // "parport0"
+        std::uint32_t base;
+    };
+
     explicit ParportDirectory(std::string procRoot = "/proc/sys/dev/parport", std::string devRoot = "/dev",
                               std::string processRoot = "/proc");
 
@@ -21,6 +26,10 @@ public:
     std::optional<std::string> portAt(std::uint32_t base) const;
     // Bases of every port the kernel lists, in name order.
     std::vector<std::uint32_t> bases() const;
+    // Every port the kernel lists with its base, in name order.
+    std::vector<Port> listing() const;
+    // The base of "parport0", if the kernel lists that port.
+    std::optional<std::uint32_t> baseOf(const std::string& port) const;
     // "/dev/parport0" for "parport0".
     std::string devicePath(const std::string& port) const;
     // Who is registered on the port, in words: the lp printer driver, a

@@ -16,15 +16,11 @@ namespace {
 
 constexpr std::uint32_t kRegisterCount = 3;
 
-bool inPort(std::uint32_t address)
-{
-    return address >= SimulatedPort::kBase && address < SimulatedPort::kBase + kRegisterCount;
-}
-
 } // namespace
 
-SimulatedPort::SimulatedPort(std::string path)
+SimulatedPort::SimulatedPort(std::string path, std::uint32_t base)
     : path_(std::move(path))
+    , base_(base)
 {
     fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0)
@@ -54,12 +50,17 @@ void SimulatedPort::fillMissingBytes()
     }
 }
 
+bool SimulatedPort::inPort(std::uint32_t address) const
+{
+    return address - base_ < kRegisterCount; // wraps for addresses below the base
+}
+
 std::uint8_t SimulatedPort::read(std::uint32_t address)
 {
     if (!inPort(address))
         return 0xFF;
     std::uint8_t value = 0xFF;
-    const ssize_t got = ::pread(fd_, &value, 1, address - kBase);
+    const ssize_t got = ::pread(fd_, &value, 1, address - base_);
     if (got != 1) {
         reportFault(got < 0 ? errnoMessage("read the simulated port " + path_, errno)
                             : "cannot read the simulated port " + path_ + ": the file was truncated");
@@ -72,7 +73,7 @@ void SimulatedPort::write(std::uint32_t address, std::uint8_t value)
 {
     if (!inPort(address))
         return;
-    if (::pwrite(fd_, &value, 1, address - kBase) != 1) {
+    if (::pwrite(fd_, &value, 1, address - base_) != 1) {
         reportFault(errnoMessage("write the simulated port " + path_, errno));
         return;
     }
@@ -83,11 +84,12 @@ void SimulatedPort::write(std::uint32_t address, std::uint8_t value)
                     " was removed, so this pin change reaches no one; restart Tenvaro to make a new one");
 }
 
-std::string SimulatedPort::defaultPath()
+std::string SimulatedPort::defaultPath(const PortChoice& port)
 {
+    const std::string name = "tenvaro-port-" + port.fileTag();
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
-        return std::string(runtime) + "/tenvaro-port-378";
-    return "/tmp/tenvaro-port-378-" + std::to_string(::getuid());
+        return std::string(runtime) + "/" + name;
+    return "/tmp/" + name + "-" + std::to_string(::getuid());
 }
 
 } // namespace portio

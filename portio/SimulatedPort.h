@@ -3,11 +3,13 @@
 //
 // The file holds three bytes: data, status and control, in register order.
 // Data and control read back what was last written; status reads whatever the
-// file holds (another program sets the inputs). Addresses outside the port's
-// three registers read 0xFF and ignore writes, as on an empty ISA bus.
+// file holds (another program sets the inputs). The port sits at the base it
+// stands for; addresses outside its three registers read 0xFF and ignore
+// writes, as on an empty ISA bus.
 #pragma once
 
 #include "PortBackend.h"
+#include "PortChoice.h"
 
 #include <cstdint>
 #include <string>
@@ -16,7 +18,6 @@ namespace portio {
 
 class SimulatedPort : public PortBackend {
 public:
-    static constexpr std::uint32_t kBase = 0x378;
     // The bytes a new file starts with: data low, status of an idle port with
     // nothing attached, control as a printer driver leaves it.
     static constexpr std::uint8_t kInitialData = 0x00;
@@ -25,7 +26,7 @@ public:
 
     // Opens (creating if need be) the file; throws std::runtime_error with a
     // message that says how to fix it when that cannot be done.
-    explicit SimulatedPort(std::string path);
+    explicit SimulatedPort(std::string path, std::uint32_t base = PortChoice::kDefaultBase);
     ~SimulatedPort() override;
     SimulatedPort(const SimulatedPort&) = delete;
     SimulatedPort& operator=(const SimulatedPort&) = delete;
@@ -35,13 +36,16 @@ public:
 
     const std::string& path() const { return path_; }
 
-    // A file in $XDG_RUNTIME_DIR, else in /tmp.
-    static std::string defaultPath();
+    // A file in $XDG_RUNTIME_DIR, else in /tmp, named after the port's base
+    // (tenvaro-port-378 for the first standard port).
+    static std::string defaultPath(const PortChoice& port = {});
 
 private:
     void fillMissingBytes();
+    bool inPort(std::uint32_t address) const;
 
     std::string path_;
+    std::uint32_t base_;
     int fd_ = -1;
 };
 

@@ -33,6 +33,16 @@ inline std::vector<Step> scenarioSteps(std::uint8_t pulse)
     return steps;
 }
 
+// The real program's start: every line driven low, one at a time, in line
+// order.
+inline std::vector<Step> everyLineLow()
+{
+    std::vector<Step> steps;
+    for (std::uint32_t line = 0; line < 12; ++line)
+        steps.push_back({line, 0});
+    return steps;
+}
+
 // Written to an otherwise unused register of the emulated port (base + 7) so
 // that the host can cut its trace of the port into the guest's cases.
 constexpr std::uint32_t kMarkerAddress = 0x37F;

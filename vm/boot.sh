@@ -1,22 +1,51 @@
 #!/bin/sh
 # Boots the guest that runs the cases against the kernel's parport driver.
-#   boot.sh GUEST_PROGRAM OUT_DIR KERNEL_DIR APPLICATION
+#   boot.sh GUEST_PROGRAM OUT_DIR KERNEL_DIR APPLICATION [MACHINE]
 # APPLICATION is the real, dynamically linked Tenvaro; it goes into the guest
 # with every shared library it and Qt's offscreen platform plugin load.
+# MACHINE is the machine's parallel ports: lpt378 (the default: one port at
+# 0x378, the cases of init.sh), or one of the machines in ports.sh (other
+# bases, two ports: the cases of init-ports.sh).
 # Leaves in OUT_DIR: results.txt (the guest's report), port-trace.log (QEMU's
-# log of every access to the emulated port), lpt.out (what the port printed),
-# console.log (the kernel's console).
+# log of every access to the emulated port; for the other machines one
+# "W 0x27A 0x05" or "R 0x278 0xA5" line per access to any of the ports, with
+# its full I/O address), lpt.out (what the port printed; lpt1.out for a
+# second port), console.log (the kernel's console).
 set -eu
-if [ $# -ne 4 ]; then
-    echo "usage: boot.sh GUEST_PROGRAM OUT_DIR KERNEL_DIR APPLICATION (a build tree configured before the" \
-        "application joined the guest needs cmake to run again)" >&2
+if [ $# -ne 4 ] && [ $# -ne 5 ]; then
+    echo "usage: boot.sh GUEST_PROGRAM OUT_DIR KERNEL_DIR APPLICATION [MACHINE] (a build tree configured before" \
+        "the application joined the guest needs cmake to run again)" >&2
     exit 2
 fi
 guest=$1
 out=$2
 kernel=$3
 app=$4
+machine=${5:-lpt378}
 here=$(cd "$(dirname "$0")" && pwd)
+# The machine's ports become the positional parameters of QEMU's command.
+set --
+if [ "$machine" = lpt378 ]; then
+    init=init.sh
+    set -- -parallel "file:$out/lpt.out"
+    trace='parallel_ioport_*'
+else
+    . "$here/ports.sh"
+    bases=$(machine_bases "$machine") || { echo "boot: no machine $machine (see ports.sh)" >&2; exit 2; }
+    n=0
+    for base in $bases; do
+        file=$out/lpt.out
+        [ $n -eq 0 ] || file=$out/lpt$n.out
+        irq=5
+        [ "$base" != 0x378 ] || irq=7
+        set -- "$@" -chardev "file,id=lpt$n,path=$file" -device "isa-parallel,chardev=lpt$n,iobase=$base,irq=$irq"
+        n=$((n + 1))
+    done
+    init=init-ports.sh
+    # The port's own trace names the register only; the I/O dispatcher's
+    # names the full address, so it tells two ports apart.
+    trace='memory_region_ops_*'
+fi
 
 for tool in qemu-system-x86_64 cpio timeout ldd strip; do
     command -v "$tool" >/dev/null || { echo "boot: $tool is missing; run scripts/setup.sh" >&2; exit 1; }
@@ -44,7 +73,8 @@ mkdir -p "$out/root/bin" "$out/root/modules" "$out/root/proc" "$out/root/sys" "$
 cp "$busybox" "$out/root/bin/busybox"
 cp "$guest" "$out/root/bin/tenvaro-vmguest"
 cp "$kernel"/modules/*.ko "$out/root/modules/"
-cp "$here/init.sh" "$out/root/init"
+cp "$here/$init" "$out/root/init"
+[ "$machine" = lpt378 ] || cp "$here/ports.sh" "$out/root/ports.sh"
 
 mkdir -p "$out/root/app" "$out/root/etc/fonts" "$out/root/usr/share/fonts" "$out/root$(dirname "$offscreen")"
 strip -o "$out/root/app/Tenvaro" "$app"
@@ -72,15 +102,20 @@ chmod 0755 "$out/root/init"
 status=0
 timeout 170 qemu-system-x86_64 -machine pc -accel tcg -m 512 -smp 1 -nic none \
     -kernel "$kernel/vmlinuz" -initrd "$out/initramfs.cpio" \
-    -append 'console=ttyS0 pnpacpi=off panic=-1' \
+    -append "console=ttyS0 pnpacpi=off panic=-1 tenvaro.machine=$machine" \
     -display none -monitor none -no-reboot \
     -serial "file:$out/console.log" -serial "file:$out/results.raw" \
-    -parallel "file:$out/lpt.out" \
-    -trace 'parallel_ioport_*' -D "$out/port-trace.full.log" || status=$?
+    "$@" \
+    -trace "$trace" -D "$out/port-trace.full.log" || status=$?
 tr -d '\r' <"$out/results.raw" >"$out/results.txt"
 # Up to the guest's "cases done" marker: the benchmark after it makes
 # hundreds of thousands of accesses nobody checks.
-awk '{ print } /addr 0x07 val 0x7f$/ { exit }' "$out/port-trace.full.log" >"$out/port-trace.log"
+if [ "$machine" = lpt378 ]; then
+    awk '{ print } /addr 0x07 val 0x7f$/ { exit }' "$out/port-trace.full.log" >"$out/port-trace.log"
+else
+    sed -n "s/.*memory_region_ops_\(read\|write\) .* addr \(0x[0-9a-f]*\) value \(0x[0-9a-f]*\) size 1 name 'parallel'.*/\1 \2 \3/p" \
+        "$out/port-trace.full.log" | sed 's/^read/R/; s/^write/W/' >"$out/port-trace.log"
+fi
 rm -f "$out/port-trace.full.log" "$out/results.raw"
 rm -rf "$out/root"
 

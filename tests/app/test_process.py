@@ -239,6 +239,18 @@ class WithoutADesktop(unittest.TestCase):
                 self.assertEqual(run.port_bytes(), FOUND)
                 self.assertEqual(run.trace_lines(), [])
 
+    def test_bad_port_choices_exit_2_naming_the_accepted_forms_before_touching_the_port(self):
+        for value in ("", "378", "0xZZ", "0x10000", "0xFFFF", "/dev/null", "parport99"):
+            with self.subTest(value=value):
+                run = Run(TENVARO, None, FOUND, extra_env={"TENVARO_PORT": value})
+                self.addCleanup(run.cleanup)
+                self.assertEqual(run.wait(), 2)
+                self.assertIn("TENVARO_PORT=" + value + " ", run.stderr)
+                self.assertIn("0x0000 to 0xFFF8", run.stderr)
+                self.assertIn("parport1 or /dev/parport1", run.stderr)
+                self.assertEqual(run.port_bytes(), FOUND)
+                self.assertEqual(run.trace_lines(), [])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -7,6 +7,7 @@
 #include "ParPort.h"
 #include "PinMonitor.h"
 #include "PortAccess.h"
+#include "PortChoice.h"
 #include "PortFileWatcher.h"
 #include "SimulatedPort.h"
 #include "SimulatedPortFile.h"
@@ -18,6 +19,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <unistd.h>
 
@@ -236,6 +238,43 @@ private slots:
             QVERIFY2(said.contains("TENVARO_PORTIO_SIM"), said.constData());
     }
 
+    void badTenvaroPortExitsTwoNamingTheForms_data()
+    {
+        QTest::addColumn<QString>("value");
+        for (const char* value : {"", "378", "0xZZ", "0x10000", "0xFFFF", "/dev/null", "parport99"})
+            QTest::newRow(value) << QString::fromLatin1(value);
+    }
+    void badTenvaroPortExitsTwoNamingTheForms()
+    {
+        QFETCH(QString, value);
+        for (const QStringList& arguments : {QStringList{}, QStringList{QStringLiteral("--direct")}}) {
+            const auto [code, said] = runPins(arguments, QString(), {{QStringLiteral("TENVARO_PORT"), value}});
+            QCOMPARE(code, 2);
+            QVERIFY2(said.contains(("TENVARO_PORT=" + value + " ").toUtf8()), said.constData());
+            QVERIFY2(said.contains(portio::PortChoice::kForms), said.constData());
+        }
+        QVERIFY2(!QFile::exists(dir_->filePath(QStringLiteral("cli"))), "the simulated port was made");
+    }
+
+    void followsTenvaroPortToItsOwnSimulatedPort()
+    {
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray sim = qgetenv("TENVARO_PORTIO_SIM");
+        qputenv("XDG_RUNTIME_DIR", dir_->path().toUtf8());
+        qunsetenv("TENVARO_PORTIO_SIM");
+        qputenv("TENVARO_PORT", "0xD010");
+        LaunchPlan plan = MonitorLauncher::plan({QStringLiteral("tenvaro-pins")});
+        qunsetenv("TENVARO_PORT");
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        if (!sim.isNull())
+            qputenv("TENVARO_PORTIO_SIM", sim);
+        QVERIFY2(plan.source, qPrintable(plan.message));
+        QCOMPARE(QString::fromStdString(plan.source->watchedFile()), dir_->filePath(QStringLiteral("tenvaro-port-D010")));
+        QCOMPARE(QString::fromStdString(plan.source->description()),
+                 QStringLiteral("Simulated port 0xD010: ") + dir_->filePath(QStringLiteral("tenvaro-port-D010")));
+        QCOMPARE(plan.source->base(), 0xD010u);
+    }
+
     void directWithoutAPortExitsOne()
     {
         if (DirectPortReader::unavailableReason().empty())
@@ -247,10 +286,13 @@ private slots:
 
 private:
     // Runs the built program; its exit code and what it said.
-    std::pair<int, QByteArray> runPins(const QStringList& arguments, const QString& simulatedPort)
+    std::pair<int, QByteArray> runPins(const QStringList& arguments, const QString& simulatedPort,
+                                       const std::map<QString, QString>& extra = {})
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : extra)
+            environment.insert(name, value);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("TENVARO_PORTIO_SIM"),
                            simulatedPort.isEmpty() ? dir_->filePath(QStringLiteral("cli")) : simulatedPort);

@@ -4,6 +4,7 @@
 // port as the model says; every way of being refused says why, at once,
 // without touching the port; and the real program, ended by a signal, puts
 // the port back as it found it and lets go of it.
+#include "CaseText.h"
 #include "PortModel.h"
 #include "Scenario.h"
 #include "VmRun.h"
@@ -19,33 +20,16 @@ using vm::PortEvent;
 using vm::PortModel;
 using vm::RegisterWrite;
 using vm::Way;
+using vm::allOutput;
+using vm::contains;
+using vm::lineStarting;
+using vm::linesStarting;
+using vm::traceWrites;
 
 const vm::VmRun& run()
 {
     static const vm::VmRun result(TENVARO_VM_RUN);
     return result;
-}
-
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-std::string lineStarting(const vm::CaseResult& result, const std::string& prefix)
-{
-    for (const std::string& line : result.output) {
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            return line;
-    }
-    return "";
-}
-
-std::string allOutput(const vm::CaseResult& result)
-{
-    std::string text;
-    for (const std::string& line : result.output)
-        text += line + "\n";
-    return text;
 }
 
 std::vector<RegisterWrite> writesIn(const std::vector<PortEvent>& events)
@@ -54,28 +38,6 @@ std::vector<RegisterWrite> writesIn(const std::vector<PortEvent>& events)
     for (const PortEvent& event : events) {
         if (event.write && event.offset <= 2)
             writes.push_back({0x378 + event.offset, event.value});
-    }
-    return writes;
-}
-
-std::vector<std::string> linesStarting(const vm::CaseResult& result, const std::string& prefix)
-{
-    std::vector<std::string> lines;
-    for (const std::string& line : result.output) {
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            lines.push_back(line.substr(prefix.size()));
-    }
-    return lines;
-}
-
-std::vector<RegisterWrite> traceWrites(const std::vector<std::string>& trace)
-{
-    std::vector<RegisterWrite> writes;
-    for (const std::string& line : trace) {
-        unsigned address = 0;
-        unsigned value = 0;
-        if (std::sscanf(line.c_str(), "W 0x%x 0x%x", &address, &value) == 2)
-            writes.push_back({address, std::uint8_t(value)});
     }
     return writes;
 }
@@ -373,15 +335,6 @@ std::ostream& operator<<(std::ostream& out, const EndingCase& c)
     return out << c.name;
 }
 
-// The program's start: every line driven low, one at a time, in line order.
-std::vector<vm::Step> everyLineLow()
-{
-    std::vector<vm::Step> steps;
-    for (std::uint32_t line = 0; line < 12; ++line)
-        steps.push_back({line, 0});
-    return steps;
-}
-
 class Ending : public ::testing::TestWithParam<EndingCase> {
 protected:
     void SetUp() override
@@ -424,7 +377,7 @@ protected:
     std::vector<RegisterWrite> expectedWrites() const
     {
         PortModel model(Way::Ppdev, foundData_, foundControl_);
-        std::vector<RegisterWrite> writes = model.sessionWrites(everyLineLow());
+        std::vector<RegisterWrite> writes = model.sessionWrites(vm::everyLineLow());
         if (!GetParam().restores)
             writes.resize(writes.size() - 2);
         return writes;

@@ -1,0 +1,100 @@
+// Reading TENVARO_PORT.
+#include "PortChoice.h"
+
+#include "ErrnoMessage.h"
+#include "ParportDirectory.h"
+
+#include <cctype>
+#include <optional>
+
+namespace portio {
+namespace {
+
+constexpr const char* kDevicePrefix = "/dev/";
+constexpr const char* kDeviceName = "parport";
+
+bool startsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool allOf(const std::string& text, int (*is)(int))
+{
+    for (unsigned char c : text) {
+        if (!is(c))
+            return false;
+    }
+    return !text.empty();
+}
+
+[[noreturn]] void reject(const std::string& value, const std::string& why)
+{
+    throw PortChoice::Invalid(std::string(PortChoice::kVariable) + "=" + value + " " + why + "; give " +
+                              PortChoice::kForms);
+}
+
+// "0x278" and "0XD010"; nothing when the text is not written that way.
+std::optional<std::uint32_t> hexBase(const std::string& value)
+{
+    if (!startsWith(value, "0x") && !startsWith(value, "0X"))
+        return std::nullopt;
+    const std::string digits = value.substr(2);
+    // Nine digits or more overflow; they are out of range anyway.
+    if (!allOf(digits, isxdigit) || digits.size() > 8)
+        return std::nullopt;
+    return std::uint32_t(std::stoul(digits, nullptr, 16));
+}
+
+// "parport1" for "parport1" and "/dev/parport1"; empty for anything else.
+std::string deviceName(const std::string& value)
+{
+    const std::string name = startsWith(value, kDevicePrefix) ? value.substr(5) : value;
+    if (!startsWith(name, kDeviceName) || !allOf(name.substr(7), isdigit))
+        return "";
+    return name;
+}
+
+std::string listedPorts(const ParportDirectory& directory)
+{
+    std::string text;
+    for (const ParportDirectory::Port& port : directory.listing())
+        text += (text.empty() ? "" : ", ") + port.name + " at " + hexAddress(port.base);
+    return text.empty() ? "the kernel lists no parallel port at all (load the parport_pc and ppdev modules: "
+                          "sudo modprobe -a parport_pc ppdev)"
+                        : "the kernel lists " + text;
+}
+
+} // namespace
+
+PortChoice PortChoice::parse(const char* value, const ParportDirectory& directory)
+{
+    PortChoice choice;
+    if (!value)
+        return choice;
+    const std::string text = value;
+    if (text.empty())
+        reject(text, "is empty");
+    if (std::optional<std::uint32_t> base = hexBase(text)) {
+        if (*base > kHighestBase)
+            reject(text, "is above " + hexAddress(kHighestBase) + ", so the port's registers would not fit below 0x10000");
+        choice.base = *base;
+        return choice;
+    }
+    if (startsWith(text, "0x") || startsWith(text, "0X"))
+        reject(text, "is not a number in hex");
+    choice.device = deviceName(text);
+    if (choice.device.empty())
+        reject(text, "is neither a base address in hex (which starts with 0x) nor a ppdev device");
+    const std::optional<std::uint32_t> base = directory.baseOf(choice.device);
+    if (!base)
+        reject(text, "names no parallel port the kernel lists (" + listedPorts(directory) + ")");
+    choice.base = *base;
+    return choice;
+}
+
+std::string PortChoice::fileTag() const
+{
+    return hexAddress(base).substr(2);
+}
+
+} // namespace portio

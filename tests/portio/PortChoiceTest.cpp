@@ -1,0 +1,217 @@
+// Choosing the port with TENVARO_PORT: the accepted forms, the values
+// refused before anything is touched, one lock per port, and the ports the
+// kernel has named when the chosen one is missing.
+#include "BackendSelector.h"
+#include "ParportDirectory.h"
+#include "PortChoice.h"
+#include "PortLock.h"
+#include "SimulatedPort.h"
+
+#include "FakeEnvironment.h"
+#include "FakeParportTree.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+using portio::BackendSelector;
+using portio::PortChoice;
+using portio::Selection;
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// A machine whose kernel lists a port at 0x278 (parport0) and a PCI card's
+// port at 0xD010 (parport1), the latter held by the printer driver.
+class TwoListedPorts {
+public:
+    TwoListedPorts()
+    {
+        tree.addPort("parport0", 0x278);
+        tree.addPort("parport1", 0xD010);
+        tree.registerDevice("parport1", "lp1");
+    }
+
+    portio::ParportDirectory directory() const
+    {
+        return portio::ParportDirectory(tree.parportProc(), tree.devices(), tree.processes());
+    }
+
+    Selection choose(const std::string& mode, std::optional<std::string> port) const
+    {
+        FakeEnvironment env{{{"TENVARO_PORTIO", mode},
+                             {"TENVARO_PORTIO_SIM", tree.file("port")},
+                             {"TENVARO_PORTIO_TRACE", tree.file("trace")}}};
+        if (port)
+            env.values["TENVARO_PORT"] = *port;
+        return BackendSelector::select(env.getter(), tree.paths());
+    }
+
+    FakeParportTree tree;
+};
+
+struct GoodCase {
+    std::optional<std::string> value;
+    std::uint32_t base;
+    const char* device;
+    const char* tag;
+};
+
+std::ostream& operator<<(std::ostream& out, const GoodCase& c)
+{
+    return out << (c.value ? *c.value : "unset");
+}
+
+class AcceptedValue : public ::testing::TestWithParam<GoodCase> {};
+
+TEST_P(AcceptedValue, ChoosesThatPort)
+{
+    TwoListedPorts machine;
+    const GoodCase& c = GetParam();
+    const PortChoice choice = PortChoice::parse(c.value ? c.value->c_str() : nullptr, machine.directory());
+    EXPECT_EQ(choice.base, c.base);
+    EXPECT_EQ(choice.device, c.device);
+    EXPECT_EQ(choice.fileTag(), c.tag);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, AcceptedValue,
+    ::testing::Values(GoodCase{std::nullopt, 0x378, "", "378"}, GoodCase{"0x378", 0x378, "", "378"},
+                      GoodCase{"0x278", 0x278, "", "278"}, GoodCase{"0X3bc", 0x3BC, "", "3BC"},
+                      GoodCase{"0xD010", 0xD010, "", "D010"}, GoodCase{"0x0000", 0x0000, "", "0"},
+                      GoodCase{"0xFFF8", 0xFFF8, "", "FFF8"}, GoodCase{"0x00000278", 0x278, "", "278"},
+                      GoodCase{"parport0", 0x278, "parport0", "278"},
+                      GoodCase{"/dev/parport1", 0xD010, "parport1", "D010"}));
+
+struct BadCase {
+    std::string value;
+    const char* why; // part of the message that says what is wrong with it
+};
+
+std::ostream& operator<<(std::ostream& out, const BadCase& c)
+{
+    return out << "\"" << c.value << "\"";
+}
+
+class RefusedValue : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(RefusedValue, ExitsWith2NamingTheVariableAndTheFormsBeforeAnyAccess)
+{
+    TwoListedPorts machine;
+    for (const char* mode : {"auto", "ppdev", "direct", "sim"}) {
+        Selection chosen = machine.choose(mode, GetParam().value);
+        EXPECT_FALSE(chosen.backend) << mode;
+        EXPECT_EQ(chosen.exitCode, 2) << mode;
+        for (const std::string& part : {"TENVARO_PORT=" + GetParam().value + " ", std::string(GetParam().why),
+                                        std::string(PortChoice::kForms)})
+            EXPECT_TRUE(contains(chosen.error, part)) << "missing \"" << part << "\" in:\n" << chosen.error;
+        EXPECT_FALSE(std::filesystem::exists(machine.tree.file("trace"))) << "the trace was opened";
+        EXPECT_FALSE(std::filesystem::exists(machine.tree.file("port"))) << "the simulated port was made";
+        EXPECT_FALSE(std::filesystem::exists(machine.tree.file("tenvaro-378.lock"))) << "a port was locked";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, RefusedValue,
+    ::testing::Values(BadCase{"", "is empty"}, BadCase{"378", "neither a base address in hex"},
+                      BadCase{"0xZZ", "not a number in hex"}, BadCase{"0x", "not a number in hex"},
+                      BadCase{"0x10000", "above 0xFFF8"}, BadCase{"0xFFFF", "above 0xFFF8"},
+                      BadCase{"0x123456789", "not a number in hex"}, BadCase{"/dev/null", "nor a ppdev device"},
+                      BadCase{"lpt1", "nor a ppdev device"}, BadCase{"parport", "nor a ppdev device"},
+                      BadCase{"/dev/parport1x", "nor a ppdev device"},
+                      BadCase{"parport99", "names no parallel port the kernel lists (the kernel lists parport0 at "
+                                           "0x278, parport1 at 0xD010)"},
+                      BadCase{"/dev/parport9", "names no parallel port the kernel lists"}));
+
+TEST(PortChoice, ADeviceWithoutTheParportDriverSaysToLoadIt)
+{
+    FakeParportTree tree;
+    const portio::ParportDirectory directory(tree.parportProc(), tree.devices(), tree.processes());
+    try {
+        PortChoice::parse("parport0", directory);
+        FAIL() << "accepted a port the kernel does not list";
+    } catch (const PortChoice::Invalid& e) {
+        EXPECT_TRUE(contains(e.what(), "the kernel lists no parallel port at all")) << e.what();
+        EXPECT_TRUE(contains(e.what(), "sudo modprobe -a parport_pc ppdev")) << e.what();
+    }
+}
+
+TEST(PortChoice, TheSimulatedPortsDefaultFileIsNamedAfterTheBaseAndKeeps378sName)
+{
+    const std::string first = portio::SimulatedPort::defaultPath();
+    EXPECT_EQ(portio::SimulatedPort::defaultPath(PortChoice{}), first);
+    EXPECT_TRUE(contains(first, "/tenvaro-port-378")) << first;
+    std::string pci = first;
+    pci.replace(pci.find("378"), 3, "D010");
+    EXPECT_EQ(portio::SimulatedPort::defaultPath(PortChoice{0xD010, ""}), pci);
+}
+
+TEST(PortLockPerPort, TenvarosOnTwoPortsRunSideBySideAndTwoOnOnePortAreRefused)
+{
+    TwoListedPorts machine;
+    const portio::PortLock first(machine.tree.file("tenvaro-278.lock"));
+
+    // Another port: its own lock, so no refusal (it falls back, the port
+    // being held by the printer driver).
+    Selection other = machine.choose("auto", "0xD010");
+    ASSERT_TRUE(other.backend) << other.error;
+    EXPECT_TRUE(other.failure.empty()) << other.failure;
+    other = {};
+
+    // The same port, named by its device or its base in any spelling.
+    for (const char* same : {"0x278", "0x0278", "parport0", "/dev/parport0"}) {
+        Selection second = machine.choose("ppdev", std::string(same));
+        EXPECT_TRUE(contains(second.failure, "the parallel port at 0x278 is already in use by Tenvaro (process " +
+                                                 std::to_string(::getpid()) + ")"))
+            << same << ": " << second.failure;
+    }
+}
+
+TEST(OtherPorts, AutoFallingBackFromAMissingPortListsTheKernelsPortsAndHowToPickOne)
+{
+    TwoListedPorts machine;
+    Selection chosen = machine.choose("auto", std::nullopt);
+    ASSERT_TRUE(chosen.backend) << chosen.error;
+    for (const std::string& part :
+         {std::string("Through ppdev: no parallel port at 0x378"),
+          "The parallel ports this machine has: " + machine.tree.devices() + "/parport0 at 0x278 (free), " +
+              machine.tree.devices() + "/parport1 at 0xD010 (held by the lp printer driver (lp1))",
+          std::string("start Tenvaro with TENVARO_PORT set to its base address or device, e.g. TENVARO_PORT=0x278.")})
+        EXPECT_TRUE(contains(chosen.notice, part)) << "missing \"" << part << "\" in:\n" << chosen.notice;
+}
+
+TEST(OtherPorts, AreNotListedWhenTheChosenPortExists)
+{
+    TwoListedPorts machine;
+    Selection chosen = machine.choose("auto", "0xD010"); // there, but held
+    ASSERT_TRUE(chosen.backend) << chosen.error;
+    EXPECT_TRUE(contains(chosen.notice, "could not use the parallel port at 0xD010")) << chosen.notice;
+    EXPECT_TRUE(contains(chosen.notice, "held by the lp printer driver (lp1)")) << chosen.notice;
+    EXPECT_FALSE(contains(chosen.notice, "parallel ports this machine has")) << chosen.notice;
+}
+
+class ExplicitWayOnAMissingPort : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ExplicitWayOnAMissingPort, NamesThePortsThatExist)
+{
+    TwoListedPorts machine;
+    Selection chosen = machine.choose(GetParam(), "0x3BC");
+    for (const std::string& part :
+         {"TENVARO_PORTIO=" + std::string(GetParam()) + ": ", std::string("0x3BC"),
+          "the parallel ports this machine has: " + machine.tree.devices() + "/parport0 at 0x278 (free)",
+          std::string("TENVARO_PORT=0x278")})
+        EXPECT_TRUE(contains(chosen.failure, part)) << "missing \"" << part << "\" in:\n" << chosen.failure;
+    ASSERT_TRUE(chosen.backend);
+    chosen.backend->write(0x378, 0x00);
+    EXPECT_EQ(fileText(machine.tree.file("trace")), "") << "the refused start traced an access";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ExplicitWayOnAMissingPort, ::testing::Values("ppdev", "direct"));
+
+} // namespace
