@@ -6,6 +6,7 @@
 #include "LockedPort.h"
 #include "NullPort.h"
 #include "ParportDirectory.h"
+#include "RegularFile.h"
 #include "PortLock.h"
 #include "PpdevPort.h"
 #include "SimulatedPort.h"
@@ -62,11 +63,17 @@ bool knownMode(const std::string& mode)
 // bad path costs nothing but the message.
 std::string traceFileProblem(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return errnoMessage("open the trace file " + path, errno);
-    ::close(fd);
+    try {
+        ::close(openRegularFile(path, TracingPort::kOpenFlags, TracingPort::kWhat, Links::Follow));
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
     return "";
+}
+
+std::string traceFileError(const std::string& problem)
+{
+    return "TENVARO_PORTIO_TRACE: " + problem + "; give a regular file in a writable directory, or leave it unset";
 }
 
 struct Attempt {
@@ -102,7 +109,9 @@ Attempt viaDirect()
     return {std::make_unique<DirectPort>(kBase), "", false};
 }
 
-Selection simulated(const std::string& simPath)
+// `links`: Links::Refuse for the default file, which lies in a directory
+// other users may write (/tmp).
+Selection simulated(const std::string& simPath, Links links)
 {
     std::unique_ptr<PortLock> lock;
     try {
@@ -113,9 +122,9 @@ Selection simulated(const std::string& simPath)
         return badConfiguration(std::string(e.what()) + "; set TENVARO_PORTIO_SIM to a writable file path");
     }
     try {
-        return locked(std::move(lock), std::make_unique<SimulatedPort>(simPath));
+        return locked(std::move(lock), std::make_unique<SimulatedPort>(simPath, links));
     } catch (const std::runtime_error& e) {
-        return badConfiguration(std::string(e.what()) + "; set TENVARO_PORTIO_SIM to a writable file path");
+        return badConfiguration(std::string(e.what()) + "; set TENVARO_PORTIO_SIM to a regular file in a writable directory");
     }
 }
 
@@ -127,7 +136,8 @@ std::string fallbackNotice(const std::string& simPath, const Attempt& ppdev, con
            "\n\nThrough ppdev: " + ppdev.reason + ".\n\nDirectly: " + direct.reason + ".";
 }
 
-Selection automatic(std::unique_ptr<PortLock> lock, const SystemPaths& paths, const std::string& simPath)
+Selection automatic(std::unique_ptr<PortLock> lock, const SystemPaths& paths, const std::string& simPath,
+                    Links simLinks)
 {
     Attempt ppdev = viaPpdev(paths);
     if (ppdev.backend)
@@ -142,13 +152,13 @@ Selection automatic(std::unique_ptr<PortLock> lock, const SystemPaths& paths, co
         return locked(std::move(lock), std::move(direct.backend));
 
     lock.reset(); // the real port is not ours after all; the simulated one has its own lock
-    Selection fallback = simulated(simPath);
+    Selection fallback = simulated(simPath, simLinks);
     if (fallback.backend && fallback.failure.empty())
         fallback.notice = fallbackNotice(simPath, ppdev, direct);
     return fallback;
 }
 
-Selection realPort(const std::string& mode, const SystemPaths& paths, const std::string& simPath)
+Selection realPort(const std::string& mode, const SystemPaths& paths, const std::string& simPath, Links simLinks)
 {
     const std::string directory = paths.lockDirectory.empty() ? PortLock::defaultDirectory() : paths.lockDirectory;
     std::unique_ptr<PortLock> lock;
@@ -160,7 +170,7 @@ Selection realPort(const std::string& mode, const SystemPaths& paths, const std:
         return standIn(e.what());
     }
     if (mode == "auto")
-        return automatic(std::move(lock), paths, simPath);
+        return automatic(std::move(lock), paths, simPath, simLinks);
 
     Attempt attempt = mode == "ppdev" ? viaPpdev(paths) : viaDirect();
     if (!attempt.backend)
@@ -186,23 +196,22 @@ Selection BackendSelector::select(const Getenv& getenv, const SystemPaths& paths
     const std::string tracePath = valueOf(getenv, "TENVARO_PORTIO_TRACE");
     if (!tracePath.empty()) {
         if (std::string problem = traceFileProblem(tracePath); !problem.empty())
-            return badConfiguration("TENVARO_PORTIO_TRACE: " + problem +
-                                    "; give a file in a writable directory, or leave it unset");
+            return badConfiguration(traceFileError(problem));
     }
 
     std::string simPath = valueOf(getenv, "TENVARO_PORTIO_SIM");
+    const Links simLinks = simPath.empty() ? Links::Refuse : Links::Follow;
     if (simPath.empty())
         simPath = SimulatedPort::defaultPath();
 
-    Selection chosen = mode == "sim" ? simulated(simPath) : realPort(mode, paths, simPath);
+    Selection chosen = mode == "sim" ? simulated(simPath, simLinks) : realPort(mode, paths, simPath, simLinks);
     // A stand-in touches nothing, so there is nothing to trace.
     if (!chosen.backend || !chosen.failure.empty() || tracePath.empty())
         return chosen;
     try {
         chosen.backend = std::make_unique<TracingPort>(std::move(chosen.backend), tracePath);
     } catch (const std::runtime_error& e) {
-        return badConfiguration("TENVARO_PORTIO_TRACE: " + std::string(e.what()) +
-                                "; give a file in a writable directory, or leave it unset");
+        return badConfiguration(traceFileError(e.what()));
     }
     return chosen;
 }

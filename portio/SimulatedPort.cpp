@@ -23,12 +23,10 @@ bool inPort(std::uint32_t address)
 
 } // namespace
 
-SimulatedPort::SimulatedPort(std::string path)
+SimulatedPort::SimulatedPort(std::string path, Links links)
     : path_(std::move(path))
 {
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0)
-        throw std::runtime_error(errnoMessage("open the simulated port " + path_, errno));
+    fd_ = openRegularFile(path_, O_RDWR | O_CREAT, "the simulated port", links);
     fillMissingBytes();
 }
 
@@ -81,6 +79,12 @@ void SimulatedPort::write(std::uint32_t address, std::uint8_t value)
     if (::fstat(fd_, &status) == 0 && status.st_nlink == 0)
         reportFault("the simulated port's file " + path_ +
                     " was removed, so this pin change reaches no one; restart Tenvaro to make a new one");
+}
+
+void SimulatedPort::emergencyWrite(std::uint32_t address, std::uint8_t value) noexcept
+{
+    if (inPort(address))
+        (void)!::pwrite(fd_, &value, 1, address - kBase);
 }
 
 std::string SimulatedPort::defaultPath()
