@@ -82,7 +82,24 @@ bool TracingPort::append(char kind, std::uint32_t address, std::uint8_t value) n
         return true;
     char line[kLineSize];
     const std::size_t length = formatLine(kind, address, value, line);
-    return ::write(fd_, line, length) == ssize_t(length);
+    ssize_t written = 0;
+    while (written < ssize_t(length)) {
+        const ssize_t more = ::write(fd_, line + written, length - std::size_t(written));
+        if (more <= 0)
+            break;
+        written += more;
+    }
+    if (written == ssize_t(length))
+        return true;
+    if (written > 0) {
+        // A disk that filled up mid-line: take the piece back, so the trace
+        // keeps whole lines only.
+        const int error = errno;
+        if (const off_t end = ::lseek(fd_, 0, SEEK_CUR); end >= written)
+            (void)!::ftruncate(fd_, end - written);
+        errno = error;
+    }
+    return false;
 }
 
 void TracingPort::appendOrStop(char kind, std::uint32_t address, std::uint8_t value)
