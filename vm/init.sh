@@ -112,12 +112,13 @@ run 14 ppdev-device-gone env TENVARO_PORTIO=ppdev $G gone
 A=/app/Tenvaro
 APP_STARTED=28 # trace lines: the registers read and driven low, then twelve lines set low
 
-# app_start N TRACE: Tenvaro in the background as a desktop session would
-# start it (Qt warns on stderr without a private runtime folder); output to
-# /tmp/app-N.out and .err. Sets app_pid.
+# app_start N TRACE [MODE]: Tenvaro in the background as a desktop session
+# would start it (Qt warns on stderr without a private runtime folder), on
+# ppdev unless MODE says otherwise; output to /tmp/app-N.out and .err. Sets
+# app_pid.
 app_start() {
     env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=/run/user/0 HOME=/root \
-        TENVARO_PORTIO=ppdev TENVARO_PORTIO_TRACE="$2" $A >/tmp/app-$1.out 2>/tmp/app-$1.err &
+        TENVARO_PORTIO="${3:-ppdev}" TENVARO_PORTIO_TRACE="$2" $A >/tmp/app-$1.out 2>/tmp/app-$1.err &
     app_pid=$!
 }
 
@@ -187,6 +188,33 @@ app_case 16 app-sigint INT 0x5A
 app_case 17 app-sighup HUP 0x3C
 app_case 18 app-second TERM 0xC3 second
 app_case 19 app-sigkill KILL 0x96
+
+# crash_case N NAME SIGNAL DATA MODE: a crash signal once the window is up;
+# the program restores the port from its handler and dies of the signal.
+crash_case() {
+    n=$1 name=$2 signal=$3 data=$4 mode=$5
+    rm -f /tmp/trace-$n
+    $G poke 0x378 "$data" >/dev/null
+    echo "=== case $n $name"
+    $G mark $((0x10 + n)) >/dev/null
+    app_start $n /tmp/trace-$n "$mode"
+    echo "app $app_pid"
+    wait_lines /tmp/trace-$n $APP_STARTED || echo "window not up: $(lines_in /tmp/trace-$n) trace lines"
+    kill -$signal $app_pid
+    app_wait $app_pid
+    code=$app_code
+    prefixed "stdout: " /tmp/app-$n.out
+    prefixed "stderr: " /tmp/app-$n.err
+    $G mark $((0x50 + n)) >/dev/null
+    TENVARO_PORTIO=ppdev timeout 20 $G claim
+    echo "claim-exit $?"
+    end_case $n $code
+}
+
+crash_case 20 app-ppdev-sigsegv SEGV 0x69 ppdev
+crash_case 21 app-ppdev-sigabrt ABRT 0x81 ppdev
+crash_case 22 app-direct-sigsegv SEGV 0x7E direct
+crash_case 23 app-direct-sigabrt ABRT 0x18 direct
 
 $G mark 0x7F >/dev/null # the cases are done; the benchmark's accesses need no checking
 for mode in ppdev direct; do

@@ -191,7 +191,8 @@ class OnTheDesktop(unittest.TestCase):
         self.desktop.click(window, "BitBtn1")
         self.assertEqual(run.wait(), 0, run.stderr)
         self.assertEqual(run.trace_lines()[-4:], ["R 0x378 0x00", "W 0x378 0x10"] + restore_trace(*FOUND[::2]))
-        self.assertEqual(run.stderr.count("was removed"), 3, run.stderr)  # the click and both restoring writes
+        # Once, though the click and both restoring writes met it: one fault.
+        self.assertEqual(run.stderr.count("was removed"), 1, run.stderr)
 
 
 class WhenTheDisplayGoesAway(unittest.TestCase):
@@ -221,7 +222,8 @@ class WhenTheDisplayGoesAway(unittest.TestCase):
         desktop.kill_server()
         self.assertEqual(run.wait(), 1, run.stderr)
         self.assertEqual(run.trace_lines()[-2:], restore_trace(*FOUND[::2]))
-        self.assertEqual(run.stderr.count("Tenvaro: the simulated port's file"), 2, run.stderr)
+        # Both restoring writes meet the same fault; it is told once.
+        self.assertEqual(run.stderr.count("Tenvaro: the simulated port's file"), 1, run.stderr)
 
 
 class WithoutADesktop(unittest.TestCase):
