@@ -1,9 +1,12 @@
-// The message handler in place while Qt starts.
+// The message handler and the held-back stderr while Qt starts.
 #include "PlatformStart.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -15,11 +18,34 @@ std::string environment(const char* name)
     return value ? value : "";
 }
 
+void copyAll(int from, int to)
+{
+    char buffer[4096];
+    ssize_t got = 0;
+    ::lseek(from, 0, SEEK_SET);
+    while ((got = ::read(from, buffer, sizeof buffer)) > 0) {
+        if (::write(to, buffer, size_t(got)) != got)
+            return; // stderr gone: nobody to tell
+    }
+}
+
 } // namespace
 
 PlatformStart::PlatformStart(Restore restore)
     : restore_(restore)
 {
+    // Held in memory: writing there never blocks and never fails for want
+    // of a reader.
+    std::fflush(stderr);
+    held_ = ::memfd_create("tenvaro-platform-start", MFD_CLOEXEC);
+    realStderr_ = held_ < 0 ? -1 : ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (realStderr_ < 0 || ::dup2(held_, STDERR_FILENO) < 0) {
+        if (realStderr_ >= 0)
+            ::close(realStderr_);
+        if (held_ >= 0)
+            ::close(held_);
+        realStderr_ = held_ = -1;
+    }
     watching = this;
     previous_ = qInstallMessageHandler(onMessage);
 }
@@ -28,11 +54,22 @@ PlatformStart::~PlatformStart()
 {
     qInstallMessageHandler(previous_);
     watching = nullptr;
-    // The start went well: what Qt said meanwhile is told as usual.
-    for (const Held& held : held_) {
-        const QMessageLogContext context(nullptr, 0, nullptr, held.category.constData());
-        previous_(held.type, context, held.message);
+    // The start went well: what was said meanwhile is told as usual.
+    if (const int held = releaseStderr(); held >= 0) {
+        copyAll(held, STDERR_FILENO);
+        ::close(held);
     }
+}
+
+int PlatformStart::releaseStderr()
+{
+    if (realStderr_ < 0)
+        return -1;
+    std::fflush(stderr);
+    ::dup2(realStderr_, STDERR_FILENO);
+    ::close(realStderr_);
+    realStderr_ = -1;
+    return std::exchange(held_, -1);
 }
 
 std::string PlatformStart::failureMessage(const std::string& platform, const std::string& display)
@@ -52,16 +89,18 @@ std::string PlatformStart::failureMessage(const std::string& platform, const std
 void PlatformStart::onMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     PlatformStart* self = watching;
-    if (!self)
-        return;
-    if (type == QtFatalMsg)
+    if (self && type == QtFatalMsg)
         self->fail();
-    const std::lock_guard lock(self->mutex_);
-    self->held_.push_back({type, QByteArray(context.category), message});
+    if (self)
+        self->previous_(type, context, message);
 }
 
 void PlatformStart::fail()
 {
+    // Qt's and the X library's own lines about it are dropped: this one
+    // says what is missing.
+    if (const int held = releaseStderr(); held >= 0)
+        ::close(held);
     const std::string line =
         "Tenvaro: " + failureMessage(environment("QT_QPA_PLATFORM"), environment("DISPLAY")) + "\n";
     (void)!::write(STDERR_FILENO, line.data(), line.size());

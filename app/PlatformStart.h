@@ -3,17 +3,14 @@
 // refuses the connection, a platform plugin that cannot start), after the
 // port was recorded and driven low. Instead, while a PlatformStart exists,
 // such a failure prints one line on stderr saying what is missing, restores
-// the port and ends the process with kExitCode. Qt's own messages meanwhile
-// are held back, and passed on when the start succeeded.
+// the port and ends the process with kExitCode. What Qt and the X library
+// write to stderr meanwhile is held back, and passed on when the start
+// succeeded.
 #pragma once
 
-#include <QByteArray>
-#include <QString>
 #include <QtGlobal>
 
-#include <mutex>
 #include <string>
-#include <vector>
 
 class PlatformStart {
 public:
@@ -30,17 +27,13 @@ public:
     static std::string failureMessage(const std::string& platform, const std::string& display);
 
 private:
-    struct Held {
-        QtMsgType type;
-        QByteArray category;
-        QString message;
-    };
-
     static void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& message);
+    // Puts the real stderr back; returns what was held back.
+    int releaseStderr();
     [[noreturn]] void fail();
 
     Restore restore_;
     QtMessageHandler previous_ = nullptr;
-    std::mutex mutex_;
-    std::vector<Held> held_;
+    int realStderr_ = -1; // while stderr is held back
+    int held_ = -1;       // what was written to it meanwhile
 };

@@ -11,6 +11,11 @@ import signal
 import subprocess
 import tempfile
 import time
+import unittest
+
+TENVARO = os.environ.get("TENVARO_BIN", "../../build/app/Tenvaro")
+FAULTS = os.environ.get("TENVARO_FAULTS_BIN", "../../build/app/faults/Tenvaro")
+FOUND = (0x5A, 0x7F, 0xE4)
 
 # Client-area centres of the form's controls (parent offset + control centre).
 CONTROL_CENTRES = {
@@ -101,6 +106,23 @@ class Desktop:
                 return
             time.sleep(0.05)
         raise AssertionError(f"timed out waiting for {what}")
+
+
+class DesktopCase(unittest.TestCase):
+    """Test cases that share one desktop; start() runs a Tenvaro on it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.stop()
+
+    def start(self, binary=TENVARO, **kwargs):
+        run = Run(binary, self.desktop, FOUND, **kwargs)
+        self.addCleanup(run.cleanup)
+        return run
 
 
 class Run:

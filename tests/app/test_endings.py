@@ -9,11 +9,7 @@ import tempfile
 import time
 import unittest
 
-from desktop import Desktop, Run, restore_trace, start_trace
-
-TENVARO = os.environ.get("TENVARO_BIN", "../../build/app/Tenvaro")
-FAULTS = os.environ.get("TENVARO_FAULTS_BIN", "../../build/app/faults/Tenvaro")
-FOUND = (0x5A, 0x7F, 0xE4)
+from desktop import FAULTS, FOUND, TENVARO, DesktopCase, Run, restore_trace, start_trace
 # Lines in the trace once the window has driven all twelve lines low.
 STARTED = len(start_trace(*FOUND[::2]))
 # Only the construction's four accesses come before Qt starts.
@@ -46,38 +42,18 @@ class Rows(unittest.TestCase):
         self.assertEqual(run.port_bytes(), FOUND)
 
 
-class OnTheDesktop(Rows):
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = Desktop()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.stop()
-
-    def start(self, binary=TENVARO, **kwargs):
-        run = Run(binary, self.desktop, FOUND, **kwargs)
-        self.addCleanup(run.cleanup)
-        return run
-
-    def test_each_quiet_signal_ends_through_the_loop_with_exit_0(self):
-        for number in QUIET:
+class OnTheDesktop(Rows, DesktopCase):
+    def test_each_signal_restores_and_ends_as_it_should(self):
+        # A quiet one through the loop with exit 0; a crash signal from its
+        # handler, and then the process dies of it.
+        for number, exit_code in [(n, 0) for n in QUIET] + [(n, -n) for n in CRASH]:
             with self.subTest(name_of(number)):
                 run = self.start()
                 [window] = self.desktop.wait_for_windows()
                 self.desktop.click(window, "D5")
                 run.signal(number)
-                self.assertEnded(run, 0, ["R 0x378 0x00", "W 0x378 0x20"])
+                self.assertEnded(run, exit_code, ["R 0x378 0x00", "W 0x378 0x20"])
                 self.assertEqual(run.stderr, "")
-
-    def test_each_crash_signal_restores_and_the_process_dies_of_it(self):
-        for number in CRASH:
-            with self.subTest(name_of(number)):
-                run = self.start()
-                [window] = self.desktop.wait_for_windows()
-                self.desktop.click(window, "D5")
-                run.signal(number)
-                self.assertEnded(run, -number, ["R 0x378 0x00", "W 0x378 0x20"])
 
     def test_a_real_crash_inside_an_event_handler_restores(self):
         # Pressing X in the tests' build crashes it from a key handler.
@@ -227,23 +203,19 @@ class BadFiles(unittest.TestCase):
         self.assertIn(says, run.stderr)
         return run
 
-    def test_a_trace_that_is_not_a_regular_file(self):
-        for name, path, kind in (("FIFO", self.fifo(), "a FIFO"), ("directory", self.dir, "a directory"),
-                                 ("/dev/null", "/dev/null", "a character device"),
-                                 ("/dev/full", "/dev/full", "a character device")):
-            with self.subTest(name):
-                run = self.refused(f"the trace file {path} is {kind}, not a regular file",
-                                   extra_env={"TENVARO_PORTIO_TRACE": path})
-                self.assertEqual(run.port_bytes(), FOUND)
-
-    def test_a_simulated_port_that_is_not_a_regular_file(self):
-        for name, path, kind in (("FIFO", self.fifo(), "a FIFO"), ("directory", self.dir, "a directory"),
-                                 ("/dev/null", "/dev/null", "a character device"),
-                                 ("/dev/zero", "/dev/zero", "a character device")):
-            with self.subTest(name):
-                run = self.refused(f"the simulated port {path} is {kind}, not a regular file",
-                                   extra_env={"TENVARO_PORTIO_SIM": path})
-                self.assertEqual(run.trace_lines(), [])
+    def test_a_file_that_is_not_a_regular_file(self):
+        fifo = self.fifo()
+        for variable, what in (("TENVARO_PORTIO_TRACE", "the trace file"),
+                               ("TENVARO_PORTIO_SIM", "the simulated port")):
+            for name, path, kind in (("FIFO", fifo, "a FIFO"), ("directory", self.dir, "a directory"),
+                                     ("/dev/null", "/dev/null", "a character device"),
+                                     ("/dev/zero", "/dev/zero", "a character device"),
+                                     ("/dev/full", "/dev/full", "a character device")):
+                with self.subTest(f"{variable}={name}"):
+                    run = self.refused(f"{what} {path} is {kind}, not a regular file",
+                                       extra_env={variable: path})
+                    self.assertEqual(run.port_bytes(), FOUND)
+                    self.assertEqual(run.trace_lines(), [])
 
     def test_a_link_planted_where_the_default_port_file_goes(self):
         victim = self.path("victim")

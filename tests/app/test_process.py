@@ -6,27 +6,10 @@ import signal
 import subprocess
 import unittest
 
-from desktop import Desktop, Run, restore_trace, start_trace
-
-TENVARO = os.environ.get("TENVARO_BIN", "../../build/app/Tenvaro")
-FAULTS = os.environ.get("TENVARO_FAULTS_BIN", "../../build/app/faults/Tenvaro")
-FOUND = (0x5A, 0x7F, 0xE4)
+from desktop import FAULTS, FOUND, TENVARO, Desktop, DesktopCase, Run, restore_trace, start_trace
 
 
-class OnTheDesktop(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = Desktop()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.stop()
-
-    def start(self, binary=TENVARO, **kwargs):
-        run = Run(binary, self.desktop, FOUND, **kwargs)
-        self.addCleanup(run.cleanup)
-        return run
-
+class OnTheDesktop(DesktopCase):
     def assertRestored(self, run, body, exit_code=0):
         self.assertEqual(run.wait(), exit_code, run.stderr)
         self.assertEqual(run.trace_lines(), start_trace(*FOUND[::2]) + body + restore_trace(*FOUND[::2]))
