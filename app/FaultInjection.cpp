@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <sys/mman.h>
 
 FaultInjection::FaultInjection(QApplication& application)
     : crash_(qEnvironmentVariable("TENVARO_TEST_CRASH"))
@@ -18,8 +19,10 @@ bool FaultInjection::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_X) {
         if (crash_ == QLatin1String("segv")) {
-            volatile int* nowhere = nullptr;
-            *nowhere = 1;
+            // A page nobody may touch: a real fault, which the sanitizers'
+            // checks of null pointers would otherwise report first.
+            void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            *static_cast<volatile char*>(page) = 1;
         } else if (crash_ == QLatin1String("abort")) {
             std::abort();
         } else if (crash_ == QLatin1String("terminate")) {

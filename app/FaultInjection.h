@@ -2,7 +2,7 @@
 // the process tests can see the port restored after one. With
 // TENVARO_TEST_CRASH set, pressing X in any window of the program crashes it
 // from inside the key's event handler:
-//   segv       a write through a null pointer (SIGSEGV)
+//   segv       a write to a page that may not be touched (SIGSEGV)
 //   abort      std::abort (SIGABRT)
 //   terminate  std::terminate (as an exception nobody catches would)
 #pragma once

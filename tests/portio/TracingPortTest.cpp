@@ -98,8 +98,8 @@ TEST(TracingPort, TheEmergencyWriteReachesThePortAndTracesTheSameLine)
         port.write(0x378, 0x5A);
         port.emergencyWrite(0x378, 0x5A);
         port.emergencyWrite(0x37A, 0x04);
+        EXPECT_EQ(inner->registerValue(0x37A), 0x04);
     }
-    EXPECT_EQ(inner->registerValue(0x37A), 0x04);
     EXPECT_EQ(fileText(trace), "W 0x378 0x5A\nW 0x378 0x5A\nW 0x37A 0x04\n");
 }
 
