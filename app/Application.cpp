@@ -27,10 +27,9 @@ Application::Application(int& argc, char** argv)
     connect(signals_, &SignalBridge::endRequested, this, [this] {
         endRequested_ = true;
         // Before the main loop runs, quit() does nothing, and a message box
-        // shown at start (a refused port) would keep the program waiting for
-        // a click the signal is meant to replace.
-        if (QWidget* box = activeModalWidget())
-            box->close();
+        // (a refused port at start, a fault, an exception) would keep the
+        // program waiting for a click the signal is meant to replace.
+        closeMessageBoxes();
         quit();
     });
 
@@ -84,10 +83,20 @@ void Application::ShowException(const std::exception& error)
     showMessage(QString::fromLocal8Bit(error.what()) + QLatin1Char('.'), true);
 }
 
+void Application::closeMessageBoxes()
+{
+    for (QWidget* widget : topLevelWidgets()) {
+        if (widget->isVisible() && widget->isModal())
+            widget->close();
+    }
+}
+
 void Application::showMessage(const QString& text, bool error)
 {
     // Also on stderr, for whoever started the program from a terminal.
     std::fprintf(stderr, "%s: %s\n", qPrintable(title_), qPrintable(text));
+    if (endRequested_)
+        return; // on the way out: a box would only hold the ending up
     QMessageBox box(error ? QMessageBox::Critical : QMessageBox::Warning, title_, text, QMessageBox::Ok);
     box.exec();
 }

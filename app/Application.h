@@ -49,6 +49,7 @@ protected:
 
 private:
     void showMessage(const QString& text, bool error);
+    void closeMessageBoxes();
     void showFault(const QString& text);
 
     QString title_;

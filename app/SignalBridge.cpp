@@ -26,6 +26,11 @@ void SignalBridge::catchEndingSignals()
 {
     if (pipeEnds[0] >= 0)
         return;
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+
     if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
         return; // without the pipe the signals keep their default action
 
@@ -34,6 +39,8 @@ void SignalBridge::catchEndingSignals()
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int number : kSignals)
+        ::sigaction(number, &action, nullptr);
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
         ::sigaction(number, &action, nullptr);
 }
 

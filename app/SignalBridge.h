@@ -1,6 +1,10 @@
-// Turns SIGTERM, SIGINT and SIGHUP into a request to end the message loop,
-// so that a signalled Tenvaro ends the way a closed one does: the loop
-// returns, main returns, and the port is restored on the way out.
+// Turns every signal whose default action ends the process quietly (SIGTERM,
+// SIGINT, SIGHUP, SIGQUIT, the user, timer and limit signals, the real-time
+// ones) into a request to end the message loop, so that a signalled Tenvaro
+// ends the way a closed one does: the loop returns, main returns, and the
+// port is restored on the way out. (The crash signals are CrashRestore's;
+// SIGKILL and SIGSTOP cannot be caught.) SIGPIPE is ignored instead: a write
+// to a pipe nobody reads fails like any other write.
 //
 // The handler only writes the signal number to a pipe (async-signal-safe);
 // a QSocketNotifier reads it back on the loop's thread. The handlers can be
@@ -37,7 +41,9 @@ signals:
     void endRequested(int signal);
 
 private:
-    static constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+    // Besides these, SIGRTMIN to SIGRTMAX.
+    static constexpr int kSignals[] = {SIGTERM, SIGINT,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                       SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPWR,  SIGIO,   SIGSTKFLT};
     std::unique_ptr<QSocketNotifier> notifier_;
     int received_ = 0;
 };

@@ -1,25 +1,63 @@
 // Entry point: the port is recorded before this runs (ParPort1's static
-// construction) and restored after it returns (its static destruction).
+// construction) and restored after it returns (its static destruction), or,
+// on an ending that never gets there, by the guards set up below.
 #include "Application.h"
+#include "CrashRestore.h"
+#include "PlatformStart.h"
 #include "SignalBridge.h"
+#include "StandardStreams.h"
 #include "main.h"
+
+#ifdef TENVARO_FAULT_INJECTION
+#include "FaultInjection.h"
+#endif
+
+#include <optional>
+#include <stdexcept>
 
 namespace {
 
-// SIGTERM, SIGINT and SIGHUP are caught from before the port is first
-// touched: this runs ahead of every static initialiser without a priority,
-// ParPort1's among them. One that arrives while Qt is still starting then
-// ends the program at the loop, through the same restore as a close.
-struct CatchEndingSignals {
-    CatchEndingSignals() { SignalBridge::catchEndingSignals(); }
+void restoreFromSignal() noexcept
+{
+    // Before ParPort1 is constructed its storage is still zero, which it
+    // reads as "nothing recorded yet": nothing is written then.
+    ParPort1.RestoreFromSignal();
+}
+
+// Runs ahead of every static initialiser without a priority, ParPort1's
+// among them, so before anything opens a file or touches the port:
+// - descriptors 0-2 are opened where they were closed;
+// - SIGPIPE is ignored, and the signals that end a process quietly are
+//   caught: one that arrives while Qt is still starting then ends the
+//   program at the loop, through the same restore as a close;
+// - the crash signals restore the port from their handler.
+struct BeforeThePort {
+    BeforeThePort()
+    {
+        StandardStreams::openWhereClosed();
+        SignalBridge::catchEndingSignals();
+        CrashRestore::install(restoreFromSignal);
+    }
 };
-__attribute__((init_priority(101))) const CatchEndingSignals catchEndingSignals;
+__attribute__((init_priority(101))) const BeforeThePort beforeThePort;
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    Application app(argc, argv);
+    // The program takes no command line: Qt reads none of it either (no
+    // -platform, -style, -reverse or -qwindowtitle); its environment
+    // variables still apply.
+    static char fallbackName[] = "Tenvaro";
+    static char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
+    static int qtArgc = 1;
+
+    std::optional<PlatformStart> platformStart(std::in_place, [] { ParPort1.Restore(); });
+    Application app(qtArgc, qtArgv);
+    platformStart.reset();
+#ifdef TENVARO_FAULT_INJECTION
+    FaultInjection injection(app);
+#endif
     try {
         if (!app.Initialize())
             return 1;
@@ -27,6 +65,8 @@ int main(int argc, char* argv[])
         app.Run();
     } catch (const std::exception& error) {
         app.ShowException(error);
+    } catch (...) {
+        app.ShowException(std::runtime_error("Unknown error"));
     }
     return 0;
 }

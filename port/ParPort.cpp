@@ -64,6 +64,7 @@ ParPort::ParPort()
     const std::uint32_t base = baseAddress[portIndex];
     savedData = DlPortReadPortUchar(base + kDataOffset);
     savedControl = DlPortReadPortUchar(base + kControlOffset);
+    restoreState.store(kRecorded);
     // All data pins low; strobe low, auto feed high, initialise high,
     // select in high; control bits 4 to 7 cleared.
     DlPortWritePortUchar(base + kDataOffset, 0x00);
@@ -72,11 +73,33 @@ ParPort::ParPort()
 
 ParPort::~ParPort()
 {
+    Restore();
+}
+
+bool ParPort::claimRestore() noexcept
+{
+    int recorded = kRecorded;
+    return restoreState.compare_exchange_strong(recorded, kRestored);
+}
+
+void ParPort::Restore()
+{
+    if (!claimRestore())
+        return;
     // Always the port the saved values were read from.
     portIndex = 0;
     const std::uint32_t base = baseAddress[portIndex];
     DlPortWritePortUchar(base + kDataOffset, savedData);
     DlPortWritePortUchar(base + kControlOffset, savedControl);
+}
+
+void ParPort::RestoreFromSignal() noexcept
+{
+    if (!claimRestore())
+        return;
+    const std::uint32_t base = baseAddress[0];
+    DlPortWritePortUcharFromSignal(base + kDataOffset, savedData);
+    DlPortWritePortUcharFromSignal(base + kControlOffset, savedControl);
 }
 
 void ParPort::SetLine(std::uint32_t line, std::int32_t state)

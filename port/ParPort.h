@@ -10,6 +10,7 @@
 // of the other lines' levels.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class ParPort {
@@ -26,6 +27,16 @@ public:
     // input 0..4: 1 if that status input's bit is set, else 0; any other
     // input: the whole status byte. No inversion is undone.
     std::uint8_t ReadStatus(std::uint32_t input);
+
+    // Writes the recorded data and then control value back, once: the first
+    // of Restore, RestoreFromSignal and the destructor does it, the others
+    // do nothing. A caller that must end the process without destroying
+    // the controller restores with this first.
+    void Restore();
+    // Restore for a signal handler of a dying process: async-signal-safe
+    // calls only, no fault reports. Does nothing before the registers were
+    // recorded.
+    void RestoreFromSignal() noexcept;
 
     std::uint8_t InPort(std::uint32_t address);
     void OutPort(std::uint32_t address, std::uint8_t value);
@@ -51,4 +62,10 @@ private:
     std::uint8_t offMask[kLineCount];
     std::uint8_t onMask[kLineCount];
     std::uint8_t statusMask[kStatusInputs];
+    // Zero (as a static's storage starts out) until the registers are recorded.
+    enum RestoreState : int { kNotRecorded = 0, kRecorded, kRestored };
+    std::atomic<int> restoreState{kNotRecorded};
+    static_assert(std::atomic<int>::is_always_lock_free);
+
+    bool claimRestore() noexcept;
 };

@@ -7,6 +7,7 @@
 #include "NullPort.h"
 #include "ParportDirectory.h"
 #include "PortChoice.h"
+#include "RegularFile.h"
 #include "PortLock.h"
 #include "PpdevPort.h"
 #include "RemappedPort.h"
@@ -63,11 +64,17 @@ bool knownMode(const std::string& mode)
 // bad path costs nothing but the message.
 std::string traceFileProblem(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return errnoMessage("open the trace file " + path, errno);
-    ::close(fd);
+    try {
+        ::close(openRegularFile(path, TracingPort::kOpenFlags, TracingPort::kWhat, Links::Follow));
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
     return "";
+}
+
+std::string traceFileError(const std::string& problem)
+{
+    return "TENVARO_PORTIO_TRACE: " + problem + "; give a regular file in a writable directory, or leave it unset";
 }
 
 struct Attempt {
@@ -83,6 +90,7 @@ struct Request {
     ParportDirectory directory;
     PortChoice port;
     std::string simPath;
+    Links simLinks = Links::Follow; // Refuse for the default file, in a directory others may write
 };
 
 Attempt viaPpdev(const Request& request)
@@ -110,7 +118,9 @@ Attempt viaDirect(std::uint32_t base)
     return {std::make_unique<DirectPort>(base), "", false};
 }
 
-Selection simulated(const std::string& simPath, std::uint32_t base)
+// `links`: Links::Refuse for the default file, which lies in a directory
+// other users may write (/tmp).
+Selection simulated(const std::string& simPath, std::uint32_t base, Links links)
 {
     std::unique_ptr<PortLock> lock;
     try {
@@ -121,9 +131,9 @@ Selection simulated(const std::string& simPath, std::uint32_t base)
         return badConfiguration(std::string(e.what()) + "; set TENVARO_PORTIO_SIM to a writable file path");
     }
     try {
-        return locked(std::move(lock), std::make_unique<SimulatedPort>(simPath, base));
+        return locked(std::move(lock), std::make_unique<SimulatedPort>(simPath, base, links));
     } catch (const std::runtime_error& e) {
-        return badConfiguration(std::string(e.what()) + "; set TENVARO_PORTIO_SIM to a writable file path");
+        return badConfiguration(std::string(e.what()) + "; set TENVARO_PORTIO_SIM to a regular file in a writable directory");
     }
 }
 
@@ -168,7 +178,7 @@ Selection automatic(std::unique_ptr<PortLock> lock, const Request& request)
         return locked(std::move(lock), std::move(direct.backend));
 
     lock.reset(); // the real port is not ours after all; the simulated one has its own lock
-    Selection fallback = simulated(request.simPath, request.port.base);
+    Selection fallback = simulated(request.simPath, request.port.base, request.simLinks);
     if (fallback.backend && fallback.failure.empty())
         fallback.notice = fallbackNotice(request, ppdev, direct);
     return fallback;
@@ -226,15 +236,15 @@ Selection BackendSelector::select(const Getenv& getenv, const SystemPaths& paths
     const std::string tracePath = valueOf(getenv, "TENVARO_PORTIO_TRACE");
     if (!tracePath.empty()) {
         if (std::string problem = traceFileProblem(tracePath); !problem.empty())
-            return badConfiguration("TENVARO_PORTIO_TRACE: " + problem +
-                                    "; give a file in a writable directory, or leave it unset");
+            return badConfiguration(traceFileError(problem));
     }
 
     request.simPath = valueOf(getenv, "TENVARO_PORTIO_SIM");
+    request.simLinks = request.simPath.empty() ? Links::Refuse : Links::Follow;
     if (request.simPath.empty())
         request.simPath = SimulatedPort::defaultPath(request.port);
 
-    Selection chosen = mode == "sim" ? simulated(request.simPath, request.port.base) : realPort(mode, request);
+    Selection chosen = mode == "sim" ? simulated(request.simPath, request.port.base, request.simLinks) : realPort(mode, request);
     // A stand-in touches nothing, so there is nothing to move or trace.
     if (!chosen.backend || !chosen.failure.empty())
         return chosen;
@@ -245,8 +255,7 @@ Selection BackendSelector::select(const Getenv& getenv, const SystemPaths& paths
     try {
         chosen.backend = std::make_unique<TracingPort>(std::move(chosen.backend), tracePath);
     } catch (const std::runtime_error& e) {
-        return badConfiguration("TENVARO_PORTIO_TRACE: " + std::string(e.what()) +
-                                "; give a file in a writable directory, or leave it unset");
+        return badConfiguration(traceFileError(e.what()));
     }
     return chosen;
 }

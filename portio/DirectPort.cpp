@@ -116,4 +116,11 @@ void DirectPort::write(std::uint32_t address, std::uint8_t value)
     out(address, value);
 }
 
+void DirectPort::emergencyWrite(std::uint32_t address, std::uint8_t value) noexcept
+{
+    // ioperm is a plain system call; outb is one instruction.
+    if (inPort(base_, address) && (granted_ || grant(base_, true) == 0))
+        out(address, value);
+}
+
 } // namespace portio

@@ -22,6 +22,7 @@ public:
 
     std::uint8_t read(std::uint32_t address) override;
     void write(std::uint32_t address, std::uint8_t value) override;
+    void emergencyWrite(std::uint32_t address, std::uint8_t value) noexcept override;
 
     // Empty when the registers at `base` may be reached and something answers
     // there; otherwise why not, and how to fix it. Only reads the registers,

@@ -19,4 +19,9 @@ void LockedPort::write(std::uint32_t address, std::uint8_t value)
     inner_->write(address, value);
 }
 
+void LockedPort::emergencyWrite(std::uint32_t address, std::uint8_t value) noexcept
+{
+    inner_->emergencyWrite(address, value);
+}
+
 } // namespace portio

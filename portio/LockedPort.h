@@ -16,6 +16,7 @@ public:
 
     std::uint8_t read(std::uint32_t address) override;
     void write(std::uint32_t address, std::uint8_t value) override;
+    void emergencyWrite(std::uint32_t address, std::uint8_t value) noexcept override;
 
     PortBackend& inner() { return *inner_; }
 

@@ -10,4 +10,6 @@ std::uint8_t NullPort::read(std::uint32_t)
 
 void NullPort::write(std::uint32_t, std::uint8_t) {}
 
+void NullPort::emergencyWrite(std::uint32_t, std::uint8_t) noexcept {}
+
 } // namespace portio

@@ -11,6 +11,7 @@ class NullPort : public PortBackend {
 public:
     std::uint8_t read(std::uint32_t address) override;
     void write(std::uint32_t address, std::uint8_t value) override;
+    void emergencyWrite(std::uint32_t address, std::uint8_t value) noexcept override;
 };
 
 } // namespace portio

@@ -3,19 +3,32 @@
 
 #include "BackendSelector.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <utility>
 
 namespace portio {
 namespace {
 
+// The backend a signal handler may write through: set whenever one is put in
+// place, and cleared before it is destroyed, so a handler never reaches a
+// backend (or a port lock) that is gone.
+std::atomic<PortBackend*> emergencyTarget{nullptr};
+static_assert(std::atomic<PortBackend*>::is_always_lock_free);
+
+struct Slot {
+    std::unique_ptr<PortBackend> backend;
+    ~Slot() { emergencyTarget.store(nullptr); }
+};
+
 std::unique_ptr<PortBackend>& slot()
 {
     // A function-local static, so that ports touched during static
     // initialisation of other units find it constructed.
-    static std::unique_ptr<PortBackend> backend;
-    return backend;
+    static Slot slot;
+    return slot.backend;
 }
 
 struct StartupMessages {
@@ -54,6 +67,7 @@ PortBackend& current()
             std::exit(chosen.exitCode);
         }
         backend = std::move(chosen.backend);
+        emergencyTarget.store(backend.get());
         startupMessages().notice = chosen.notice;
         startupMessages().failure = chosen.failure;
     }
@@ -70,8 +84,15 @@ std::string startupFailure()
     return startupMessages().failure;
 }
 
+void emergencyWrite(std::uint32_t address, std::uint8_t value) noexcept
+{
+    if (PortBackend* backend = emergencyTarget.load())
+        backend->emergencyWrite(address, value);
+}
+
 std::unique_ptr<PortBackend> install(std::unique_ptr<PortBackend> backend)
 {
+    emergencyTarget.store(backend.get());
     return std::exchange(slot(), std::move(backend));
 }
 
@@ -89,6 +110,11 @@ void setFaultHandler(FaultHandler handler)
 
 void reportFault(const std::string& message)
 {
+    // Never destroyed, like the handler: the restore may report after static
+    // destruction has begun.
+    static auto* reported = new std::set<std::string>;
+    if (!reported->insert(message).second)
+        return;
     const FaultHandler& handler = faultHandler();
     if (handler)
         handler(message);

@@ -6,6 +6,7 @@
 
 #include "PortBackend.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,12 +27,18 @@ std::string startupNotice();
 // the calls); the application shows this and exits with code 1.
 std::string startupFailure();
 
+// The backend's emergencyWrite, for signal handlers: async-signal-safe, and
+// a no-op when no backend is in place or it is being destroyed.
+void emergencyWrite(std::uint32_t address, std::uint8_t value) noexcept;
+
 // Puts `backend` in place of whatever was in use and hands the old one back.
 std::unique_ptr<PortBackend> install(std::unique_ptr<PortBackend> backend);
 
 // Faults that happen after start (a device gone, a file unwritable) cannot be
 // returned through the byte-wide operations, so backends report them here.
-// The default handler writes the message to stderr. A handler set is
+// Each distinct message is passed on once: a fault that repeats on every
+// access is told once, not once per click. The default handler writes the
+// message to stderr. A handler set is
 // dropped again when the process exits, before the objects built before the
 // first setFaultHandler call are destroyed (so before a restore made by a
 // static controller's destructor).

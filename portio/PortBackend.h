@@ -13,6 +13,10 @@ public:
     virtual std::uint8_t read(std::uint32_t address) = 0;
     // Takes effect on the port before it returns.
     virtual void write(std::uint32_t address, std::uint8_t value) = 0;
+    // The same write from a signal handler of a dying process: only
+    // async-signal-safe calls (no allocation, no locks, no fault reports).
+    // Best effort; a failure is lost with the process.
+    virtual void emergencyWrite(std::uint32_t address, std::uint8_t value) noexcept = 0;
 };
 
 } // namespace portio

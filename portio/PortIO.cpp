@@ -12,3 +12,8 @@ void DlPortWritePortUchar(std::uint32_t address, std::uint8_t value)
 {
     portio::current().write(address, value);
 }
+
+void DlPortWritePortUcharFromSignal(std::uint32_t address, std::uint8_t value) noexcept
+{
+    portio::emergencyWrite(address, value);
+}

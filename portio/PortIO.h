@@ -9,3 +9,8 @@
 
 std::uint8_t DlPortReadPortUchar(std::uint32_t address);
 void DlPortWritePortUchar(std::uint32_t address, std::uint8_t value);
+
+// DlPortWritePortUchar for a signal handler of a dying process: only
+// async-signal-safe calls, no fault reports. Does nothing before a backend
+// was chosen or once it is being let go (with the port's lock).
+void DlPortWritePortUcharFromSignal(std::uint32_t address, std::uint8_t value) noexcept;

@@ -126,4 +126,15 @@ void PpdevPort::write(std::uint32_t address, std::uint8_t value)
     }
 }
 
+void PpdevPort::emergencyWrite(std::uint32_t address, std::uint8_t value) noexcept
+{
+    if (!claimed_)
+        return;
+    std::uint8_t byte = address - base_ == 2 ? std::uint8_t(value & kControlLines) : value;
+    if (address - base_ == 0)
+        ::ioctl(fd_, PPWDATA, &byte);
+    else if (address - base_ == 2)
+        ::ioctl(fd_, PPWCONTROL, &byte);
+}
+
 } // namespace portio

@@ -30,6 +30,16 @@ void RecordingPort::write(std::uint32_t address, std::uint8_t value)
     calls_.push_back({PortCall::Write, address, value});
 }
 
+void RecordingPort::emergencyWrite(std::uint32_t address, std::uint8_t value) noexcept
+{
+    // Recorded like any write, so that tests see it; never called from a
+    // real signal handler.
+    try {
+        write(address, value);
+    } catch (...) {
+    }
+}
+
 void RecordingPort::scriptReads(std::uint32_t address, std::initializer_list<std::uint8_t> values)
 {
     auto& queue = scripted_[address];

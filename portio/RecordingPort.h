@@ -27,6 +27,7 @@ class RecordingPort : public PortBackend {
 public:
     std::uint8_t read(std::uint32_t address) override;
     void write(std::uint32_t address, std::uint8_t value) override;
+    void emergencyWrite(std::uint32_t address, std::uint8_t value) noexcept override;
 
     // The next reads of `address` return these bytes, in order.
     void scriptReads(std::uint32_t address, std::initializer_list<std::uint8_t> values);

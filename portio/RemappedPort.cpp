@@ -9,7 +9,7 @@ RemappedPort::RemappedPort(std::unique_ptr<PortBackend> inner, std::uint32_t bas
 {
 }
 
-std::optional<std::uint32_t> RemappedPort::target(std::uint32_t address) const
+std::optional<std::uint32_t> RemappedPort::target(std::uint32_t address) const noexcept
 {
     const std::uint32_t offset = address - kControllerBase; // wraps for addresses below: too large
     if (offset >= kRegisters)
@@ -27,6 +27,13 @@ void RemappedPort::write(std::uint32_t address, std::uint8_t value)
 {
     if (const std::optional<std::uint32_t> at = target(address))
         inner_->write(*at, value);
+}
+
+// Only arithmetic on the way: safe in a signal handler like the inner write.
+void RemappedPort::emergencyWrite(std::uint32_t address, std::uint8_t value) noexcept
+{
+    if (const std::optional<std::uint32_t> at = target(address))
+        inner_->emergencyWrite(*at, value);
 }
 
 } // namespace portio

@@ -22,9 +22,10 @@ public:
 
     std::uint8_t read(std::uint32_t address) override;
     void write(std::uint32_t address, std::uint8_t value) override;
+    void emergencyWrite(std::uint32_t address, std::uint8_t value) noexcept override;
 
 private:
-    std::optional<std::uint32_t> target(std::uint32_t address) const;
+    std::optional<std::uint32_t> target(std::uint32_t address) const noexcept;
 
     std::unique_ptr<PortBackend> inner_;
     std::uint32_t base_;

@@ -18,13 +18,11 @@ constexpr std::uint32_t kRegisterCount = 3;
 
 } // namespace
 
-SimulatedPort::SimulatedPort(std::string path, std::uint32_t base)
+SimulatedPort::SimulatedPort(std::string path, std::uint32_t base, Links links)
     : path_(std::move(path))
     , base_(base)
 {
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0)
-        throw std::runtime_error(errnoMessage("open the simulated port " + path_, errno));
+    fd_ = openRegularFile(path_, O_RDWR | O_CREAT, "the simulated port", links);
     fillMissingBytes();
 }
 
@@ -82,6 +80,12 @@ void SimulatedPort::write(std::uint32_t address, std::uint8_t value)
     if (::fstat(fd_, &status) == 0 && status.st_nlink == 0)
         reportFault("the simulated port's file " + path_ +
                     " was removed, so this pin change reaches no one; restart Tenvaro to make a new one");
+}
+
+void SimulatedPort::emergencyWrite(std::uint32_t address, std::uint8_t value) noexcept
+{
+    if (inPort(address))
+        (void)!::pwrite(fd_, &value, 1, address - base_);
 }
 
 std::string SimulatedPort::defaultPath(const PortChoice& port)

@@ -10,6 +10,7 @@
 
 #include "PortBackend.h"
 #include "PortChoice.h"
+#include "RegularFile.h"
 
 #include <cstdint>
 #include <string>
@@ -24,15 +25,20 @@ public:
     static constexpr std::uint8_t kInitialStatus = 0x7F;
     static constexpr std::uint8_t kInitialControl = 0x0C;
 
-    // Opens (creating if need be) the file; throws std::runtime_error with a
-    // message that says how to fix it when that cannot be done.
-    explicit SimulatedPort(std::string path, std::uint32_t base = PortChoice::kDefaultBase);
+    // Opens (creating if need be) the file, which must be a regular file of
+    // this user (see RegularFile.h); a file in a shared directory, such as
+    // the default one in /tmp, is opened with Links::Refuse. Throws
+    // std::runtime_error with a message that says how to fix it when that
+    // cannot be done.
+    explicit SimulatedPort(std::string path, std::uint32_t base = PortChoice::kDefaultBase,
+                           Links links = Links::Follow);
     ~SimulatedPort() override;
     SimulatedPort(const SimulatedPort&) = delete;
     SimulatedPort& operator=(const SimulatedPort&) = delete;
 
     std::uint8_t read(std::uint32_t address) override;
     void write(std::uint32_t address, std::uint8_t value) override;
+    void emergencyWrite(std::uint32_t address, std::uint8_t value) noexcept override;
 
     const std::string& path() const { return path_; }
 

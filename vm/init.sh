@@ -112,12 +112,13 @@ run 14 ppdev-device-gone env TENVARO_PORTIO=ppdev $G gone
 A=/app/Tenvaro
 APP_STARTED=28 # trace lines: the registers read and driven low, then twelve lines set low
 
-# app_start N TRACE: Tenvaro in the background as a desktop session would
-# start it (Qt warns on stderr without a private runtime folder); output to
-# /tmp/app-N.out and .err. Sets app_pid.
+# app_start N TRACE [MODE]: Tenvaro in the background as a desktop session
+# would start it (Qt warns on stderr without a private runtime folder), on
+# ppdev unless MODE says otherwise; output to /tmp/app-N.out and .err. Sets
+# app_pid.
 app_start() {
     env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=/run/user/0 HOME=/root \
-        TENVARO_PORTIO=ppdev TENVARO_PORTIO_TRACE="$2" $A >/tmp/app-$1.out 2>/tmp/app-$1.err &
+        TENVARO_PORTIO="${3:-ppdev}" TENVARO_PORTIO_TRACE="$2" $A >/tmp/app-$1.out 2>/tmp/app-$1.err &
     app_pid=$!
 }
 
@@ -144,17 +145,32 @@ prefixed() { # PREFIX FILE
     while IFS= read -r line; do echo "$1$line"; done <"$2"
 }
 
-# app_case N NAME SIGNAL DATA [second]: Tenvaro finds DATA on the data lines,
-# gets SIGNAL once its window is up and must put the port back. With
-# "second", another Tenvaro is started before that and must be refused. After
-# the program, a marker (0x50 + N), then the port must be free to claim again.
+# app_end N PID SIGNAL: sends SIGNAL, waits for the program and shows its
+# output; then a marker (0x50 + N), and the port must be free to claim again.
+app_end() {
+    kill -$3 $2
+    app_wait $2
+    code=$app_code
+    prefixed "stdout: " /tmp/app-$1.out
+    prefixed "stderr: " /tmp/app-$1.err
+    $G mark $((0x50 + $1)) >/dev/null
+    TENVARO_PORTIO=ppdev timeout 20 $G claim
+    echo "claim-exit $?"
+    end_case $1 $code
+}
+
+# app_case N NAME SIGNAL DATA [second] [MODE]: Tenvaro finds DATA on the data
+# lines, gets SIGNAL once its window is up and must put the port back. With
+# "second", another Tenvaro is started before that and must be refused. MODE
+# is the way to the port (ppdev unless given). After the program, a marker
+# (0x50 + N), then the port must be free to claim again.
 app_case() {
-    n=$1 name=$2 signal=$3 data=$4 second=${5:-}
+    n=$1 name=$2 signal=$3 data=$4 second=${5:-} mode=${6:-ppdev}
     rm -f /tmp/trace-$n /tmp/trace-$n-second
     $G poke 0x378 "$data" >/dev/null
     echo "=== case $n $name"
     $G mark $((0x10 + n)) >/dev/null
-    app_start $n /tmp/trace-$n
+    app_start $n /tmp/trace-$n $mode
     first=$app_pid
     echo "app $first"
     if ! wait_lines /tmp/trace-$n $APP_STARTED; then
@@ -171,15 +187,7 @@ app_case() {
         echo "second-trace-lines $(lines_in /tmp/trace-$n-second)"
         echo "first-trace-lines $(lines_in /tmp/trace-$n)"
     fi
-    kill -$signal $first
-    app_wait $first
-    code=$app_code
-    prefixed "stdout: " /tmp/app-$n.out
-    prefixed "stderr: " /tmp/app-$n.err
-    $G mark $((0x50 + n)) >/dev/null
-    TENVARO_PORTIO=ppdev timeout 20 $G claim
-    echo "claim-exit $?"
-    end_case $n $code
+    app_end $n $first $signal
 }
 
 app_case 15 app-sigterm TERM 0xA5
@@ -187,6 +195,13 @@ app_case 16 app-sigint INT 0x5A
 app_case 17 app-sighup HUP 0x3C
 app_case 18 app-second TERM 0xC3 second
 app_case 19 app-sigkill KILL 0x96
+
+# Crash signals: the program restores the port from its handler and dies of
+# the signal.
+app_case 20 app-ppdev-sigsegv SEGV 0x69 "" ppdev
+app_case 21 app-ppdev-sigabrt ABRT 0x81 "" ppdev
+app_case 22 app-direct-sigsegv SEGV 0x7E "" direct
+app_case 23 app-direct-sigabrt ABRT 0x18 "" direct
 
 $G mark 0x7F >/dev/null # the cases are done; the benchmark's accesses need no checking
 for mode in ppdev direct; do

@@ -11,6 +11,11 @@ import signal
 import subprocess
 import tempfile
 import time
+import unittest
+
+TENVARO = os.environ.get("TENVARO_BIN", "../../build/app/Tenvaro")
+FAULTS = os.environ.get("TENVARO_FAULTS_BIN", "../../build/app/faults/Tenvaro")
+FOUND = (0x5A, 0x7F, 0xE4)
 
 # Client-area centres of the form's controls (parent offset + control centre).
 CONTROL_CENTRES = {
@@ -58,6 +63,9 @@ class Desktop:
     def run(self, *command):
         return subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=20)
 
+    def run_bytes(self, *command):
+        return subprocess.run(command, env=self.env, capture_output=True, timeout=20, check=True).stdout
+
     def windows(self, name="^Tenvaro$"):
         result = self.run("xdotool", "search", "--onlyvisible", "--name", name)
         return [line for line in result.stdout.split() if line]
@@ -77,7 +85,9 @@ class Desktop:
     def click(self, window, control):
         x0, y0 = self.client_origin(window)
         dx, dy = CONTROL_CENTRES[control]
-        self.run("xdotool", "mousemove", "--sync", str(x0 + dx), str(y0 + dy), "click", "1")
+        # --sync waits for the pointer to move, which it never does when it is
+        # already there (the same control clicked twice running).
+        self.run("xdotool", "mousemove", "0", "0", "mousemove", "--sync", str(x0 + dx), str(y0 + dy), "click", "1")
         time.sleep(0.15)
 
     def key(self, window, keys):
@@ -98,10 +108,33 @@ class Desktop:
         raise AssertionError(f"timed out waiting for {what}")
 
 
-class Run:
-    """One Tenvaro process on a simulated port whose file starts with `found`."""
+class DesktopCase(unittest.TestCase):
+    """Test cases that share one desktop; start() runs a Tenvaro on it."""
 
-    def __init__(self, binary, desktop=None, found=(0x5A, 0x7F, 0xE4), extra_env=None, sim=None):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.stop()
+
+    def start(self, binary=TENVARO, **kwargs):
+        run = Run(binary, self.desktop, FOUND, **kwargs)
+        self.addCleanup(run.cleanup)
+        return run
+
+
+class Run:
+    """One Tenvaro process on a simulated port whose file starts with `found`.
+
+    `args` go on its command line; `unset` names variables to take out of
+    its environment; `stderr` replaces the pipe its stderr is read from
+    (self.stderr then stays empty); `preexec_fn` runs in the child before
+    the program starts."""
+
+    def __init__(self, binary, desktop=None, found=(0x5A, 0x7F, 0xE4), extra_env=None, sim=None, args=(),
+                 unset=(), stderr=subprocess.PIPE, preexec_fn=None):
         self.dir = tempfile.mkdtemp(prefix="tenvaro-process-")
         self.sim = sim or os.path.join(self.dir, "port")
         self.trace = os.path.join(self.dir, "trace")
@@ -114,17 +147,20 @@ class Run:
         if not desktop:
             env["QT_QPA_PLATFORM"] = "offscreen"
         env.update(extra_env or {})
-        self.process = subprocess.Popen([binary], env=env, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True)
+        for name in unset:
+            env.pop(name, None)
+        self.process = subprocess.Popen([binary, *args], env=env, stdout=subprocess.PIPE,
+                                        stderr=stderr, text=True, preexec_fn=preexec_fn)
         self.stderr = ""
 
     def wait(self, timeout=20):
         try:
-            _, self.stderr = self.process.communicate(timeout=timeout)
+            _, stderr = self.process.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
             self.process.kill()
-            _, self.stderr = self.process.communicate()
+            _, stderr = self.process.communicate()
             raise
+        self.stderr = stderr or ""
         return self.process.returncode
 
     def signal(self, number):

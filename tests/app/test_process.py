@@ -6,27 +6,10 @@ import signal
 import subprocess
 import unittest
 
-from desktop import Desktop, Run, restore_trace, start_trace
-
-TENVARO = os.environ.get("TENVARO_BIN", "../../build/app/Tenvaro")
-FAULTS = os.environ.get("TENVARO_FAULTS_BIN", "../../build/app/faults/Tenvaro")
-FOUND = (0x5A, 0x7F, 0xE4)
+from desktop import FAULTS, FOUND, TENVARO, Desktop, DesktopCase, Run, restore_trace, start_trace
 
 
-class OnTheDesktop(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = Desktop()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.stop()
-
-    def start(self, binary=TENVARO, **kwargs):
-        run = Run(binary, self.desktop, FOUND, **kwargs)
-        self.addCleanup(run.cleanup)
-        return run
-
+class OnTheDesktop(DesktopCase):
     def assertRestored(self, run, body, exit_code=0):
         self.assertEqual(run.wait(), exit_code, run.stderr)
         self.assertEqual(run.trace_lines(), start_trace(*FOUND[::2]) + body + restore_trace(*FOUND[::2]))
@@ -191,7 +174,8 @@ class OnTheDesktop(unittest.TestCase):
         self.desktop.click(window, "BitBtn1")
         self.assertEqual(run.wait(), 0, run.stderr)
         self.assertEqual(run.trace_lines()[-4:], ["R 0x378 0x00", "W 0x378 0x10"] + restore_trace(*FOUND[::2]))
-        self.assertEqual(run.stderr.count("was removed"), 3, run.stderr)  # the click and both restoring writes
+        # Once, though the click and both restoring writes met it: one fault.
+        self.assertEqual(run.stderr.count("was removed"), 1, run.stderr)
 
 
 class WhenTheDisplayGoesAway(unittest.TestCase):
@@ -221,7 +205,8 @@ class WhenTheDisplayGoesAway(unittest.TestCase):
         desktop.kill_server()
         self.assertEqual(run.wait(), 1, run.stderr)
         self.assertEqual(run.trace_lines()[-2:], restore_trace(*FOUND[::2]))
-        self.assertEqual(run.stderr.count("Tenvaro: the simulated port's file"), 2, run.stderr)
+        # Both restoring writes meet the same fault; it is told once.
+        self.assertEqual(run.stderr.count("Tenvaro: the simulated port's file"), 1, run.stderr)
 
 
 class WithoutADesktop(unittest.TestCase):

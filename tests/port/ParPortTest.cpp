@@ -41,6 +41,58 @@ TEST_F(ParPortTest, DestructionWritesBackWhatConstructionFoundDataFirst)
     EXPECT_EQ(port->calls(), (Calls{W(kData, 0x3C), W(kControl, 0xE4)}));
 }
 
+// Whichever of the ways to restore comes first writes the recorded values
+// back; every later one, the destructor included, writes nothing more.
+struct RestoreOnceCase {
+    const char* name;
+    void (*first)(ParPort&);
+    void (*second)(ParPort&);
+};
+
+std::ostream& operator<<(std::ostream& out, const RestoreOnceCase& c)
+{
+    return out << c.name;
+}
+
+class RestoreOnceTest : public FakePortFixture, public ::testing::WithParamInterface<RestoreOnceCase> {};
+
+TEST_P(RestoreOnceTest, TheFirstRestoresAndNothingElseIsWritten)
+{
+    port->scriptReads(kData, {0x5A});
+    port->scriptReads(kControl, {0xE4});
+    {
+        ParPort parPort;
+        parPort.SetLine(1, 1);
+        port->clearCalls();
+        GetParam().first(parPort);
+        EXPECT_EQ(port->calls(), (Calls{W(kData, 0x5A), W(kControl, 0xE4)}));
+        GetParam().second(parPort);
+    }
+    EXPECT_EQ(port->calls(), (Calls{W(kData, 0x5A), W(kControl, 0xE4)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, RestoreOnceTest,
+    ::testing::Values(RestoreOnceCase{"Restore_then_RestoreFromSignal", [](ParPort& p) { p.Restore(); },
+                                      [](ParPort& p) { p.RestoreFromSignal(); }},
+                      RestoreOnceCase{"RestoreFromSignal_then_Restore", [](ParPort& p) { p.RestoreFromSignal(); },
+                                      [](ParPort& p) { p.Restore(); }},
+                      RestoreOnceCase{"Restore_twice", [](ParPort& p) { p.Restore(); },
+                                      [](ParPort& p) { p.Restore(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ParPortTest, ASignalAfterTheBackendWasTakenAwayWritesNothing)
+{
+    // The port's lock goes with its backend: a restore from a signal handler
+    // after that must not reach the port.
+    ParPort parPort;
+    auto taken = portio::install(nullptr);
+    port->clearCalls();
+    parPort.RestoreFromSignal();
+    EXPECT_EQ(port->calls(), Calls{});
+    portio::install(std::move(taken));
+}
+
 struct SetLineCase {
     std::uint32_t line;
     std::int32_t state;

@@ -2,6 +2,7 @@
 #include "SimulatedPort.h"
 #include "PortAccess.h"
 
+#include "FileSizeLimit.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -106,28 +107,6 @@ struct RunTimeFault {
     std::function<int(SimulatedPort&)> access; // the value read, or -1 for a write
     int expectedValue;
     const char* expectedFault;
-};
-
-// Writes past this many bytes fail with EFBIG while it is set.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
 };
 
 class SimulatedPortFault : public ::testing::TestWithParam<RunTimeFault> {

@@ -1,6 +1,8 @@
 // The trace file: one whole line per call, even when the process is killed.
 #include "TracingPort.h"
 
+#include "FileSizeLimit.h"
+#include "PortAccess.h"
 #include "RecordingPort.h"
 #include "TempDir.h"
 
@@ -8,6 +10,8 @@
 
 #include <csignal>
 #include <stdexcept>
+#include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +62,45 @@ TEST(TracingPort, AnUnopenableTraceFileIsAClearError)
     TempDir dir;
     EXPECT_THROW(TracingPort(std::make_unique<RecordingPort>(), dir.file("missing/trace")),
                  std::runtime_error);
+}
+
+TEST(TracingPort, AFullDiskIsReportedOnceThenTheTraceStopsAndThePortGoesOn)
+{
+    TempDir dir;
+    const std::string trace = dir.file("trace");
+    std::vector<std::string> faults;
+    portio::setFaultHandler([&faults](const std::string& message) { faults.push_back(message); });
+    auto fake = std::make_unique<RecordingPort>();
+    RecordingPort* inner = fake.get();
+    {
+        TracingPort port(std::move(fake), trace);
+        port.write(0x378, 0x01); // 13 bytes: within the limit
+        FileSizeLimit limit(20);
+        for (std::uint8_t value = 2; value < 8; ++value)
+            port.write(0x378, value);
+        EXPECT_EQ(inner->calls().size(), 7u) << "every write still reached the port";
+    }
+    portio::setFaultHandler(nullptr);
+    EXPECT_EQ(fileText(trace), "W 0x378 0x01\n") << "no partial line, and nothing after the failure";
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_NE(faults[0].find(trace), std::string::npos) << faults[0];
+    EXPECT_NE(faults[0].find("the trace stops"), std::string::npos) << faults[0];
+}
+
+TEST(TracingPort, TheEmergencyWriteReachesThePortAndTracesTheSameLine)
+{
+    TempDir dir;
+    const std::string trace = dir.file("trace");
+    auto fake = std::make_unique<RecordingPort>();
+    RecordingPort* inner = fake.get();
+    {
+        TracingPort port(std::move(fake), trace);
+        port.write(0x378, 0x5A);
+        port.emergencyWrite(0x378, 0x5A);
+        port.emergencyWrite(0x37A, 0x04);
+        EXPECT_EQ(inner->registerValue(0x37A), 0x04);
+    }
+    EXPECT_EQ(fileText(trace), "W 0x378 0x5A\nW 0x378 0x5A\nW 0x37A 0x04\n");
 }
 
 } // namespace

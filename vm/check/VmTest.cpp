@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -328,6 +329,7 @@ struct EndingCase {
     std::uint8_t data; // put on the data lines before the program starts
     int exitCode;
     bool restores;     // SIGKILL gives the program no chance to
+    Way way = Way::Ppdev;
 };
 
 std::ostream& operator<<(std::ostream& out, const EndingCase& c)
@@ -359,6 +361,8 @@ protected:
         for (auto event = events->begin(); event != ended && !(event->write && event->offset == 0); ++event) {
             if (!event->write && event->offset == 0)
                 dataBefore_ = event->value;
+            if (!event->write && event->offset == 2)
+                controlBefore_ = event->value;
         }
         ASSERT_GE(result_->trace.size(), 2u) << allOutput(*result_);
         unsigned address = 0;
@@ -376,7 +380,7 @@ protected:
     // restore unless it was killed.
     std::vector<RegisterWrite> expectedWrites() const
     {
-        PortModel model(Way::Ppdev, foundData_, foundControl_);
+        PortModel model(GetParam().way, foundData_, foundControl_);
         std::vector<RegisterWrite> writes = model.sessionWrites(vm::everyLineLow());
         if (!GetParam().restores)
             writes.resize(writes.size() - 2);
@@ -389,6 +393,7 @@ protected:
     std::vector<RegisterWrite> claim_;
     std::vector<RegisterWrite> program_;
     int dataBefore_ = -1;
+    int controlBefore_ = -1;
     std::uint8_t foundData_ = 0;
     std::uint8_t foundControl_ = 0;
 };
@@ -408,6 +413,11 @@ TEST_P(Ending, FoundTheRegistersThePortHeld)
 {
     EXPECT_EQ(foundData_, GetParam().data);
     EXPECT_EQ(dataBefore_, GetParam().data) << "the port's data register before the program's first write";
+    if (GetParam().way == Way::Direct) {
+        EXPECT_TRUE(claim_.empty()) << "something wrote the port before the program";
+        EXPECT_EQ(foundControl_, controlBefore_) << "direct access should record the true control value";
+        return;
+    }
     ASSERT_FALSE(claim_.empty()) << "the kernel's claim wrote no control value";
     EXPECT_EQ(foundControl_, claim_.back().value & 0x0F)
         << "through ppdev the control value as found is the one the claim wrote (bits 0-3)";
@@ -424,7 +434,7 @@ TEST_P(Ending, AskedForTheModelsWritesAndNothingAfterThem)
 
 TEST_P(Ending, ThePortSawExactlyThoseWrites)
 {
-    PortModel model(Way::Ppdev, foundData_, foundControl_);
+    PortModel model(GetParam().way, foundData_, foundControl_);
     EXPECT_EQ(program_, model.onTheWire(expectedWrites(), kernelBits()));
     if (GetParam().restores) {
         ASSERT_GE(program_.size(), 2u);
@@ -445,6 +455,16 @@ INSTANTIATE_TEST_SUITE_P(
                       EndingCase{17, "SIGHUP", 0x3C, 0, true},
                       EndingCase{18, "SIGTERM_after_refusing_a_second", 0xC3, 0, true},
                       EndingCase{19, "SIGKILL_restores_nothing", 0x96, 137, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A crash signal: the handler restores through the backend's signal-safe
+// path (ppdev's ioctls, direct outb), then the process dies of the signal.
+INSTANTIATE_TEST_SUITE_P(
+    CrashedProgram, Ending,
+    ::testing::Values(EndingCase{20, "ppdev_SIGSEGV", 0x69, 128 + SIGSEGV, true, Way::Ppdev},
+                      EndingCase{21, "ppdev_SIGABRT", 0x81, 128 + SIGABRT, true, Way::Ppdev},
+                      EndingCase{22, "direct_SIGSEGV", 0x7E, 128 + SIGSEGV, true, Way::Direct},
+                      EndingCase{23, "direct_SIGABRT", 0x18, 128 + SIGABRT, true, Way::Direct}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RealProgram, ASecondIsRefusedNamingTheFirstAndTouchesNothing)

@@ -1,0 +1,111 @@
+// The message handler and the held-back stderr while Qt starts.
+#include "PlatformStart.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+PlatformStart* watching = nullptr;
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+void copyAll(int from, int to)
+{
+    char buffer[4096];
+    ssize_t got = 0;
+    ::lseek(from, 0, SEEK_SET);
+    while ((got = ::read(from, buffer, sizeof buffer)) > 0) {
+        if (::write(to, buffer, size_t(got)) != got)
+            return; // stderr gone: nobody to tell
+    }
+}
+
+} // namespace
+
+PlatformStart::PlatformStart(Restore restore)
+    : restore_(restore)
+{
+    // Held in memory: writing there never blocks and never fails for want
+    // of a reader.
+    std::fflush(stderr);
+    held_ = ::memfd_create("tenvaro-platform-start", MFD_CLOEXEC);
+    realStderr_ = held_ < 0 ? -1 : ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (realStderr_ < 0 || ::dup2(held_, STDERR_FILENO) < 0) {
+        if (realStderr_ >= 0)
+            ::close(realStderr_);
+        if (held_ >= 0)
+            ::close(held_);
+        realStderr_ = held_ = -1;
+    }
+    watching = this;
+    previous_ = qInstallMessageHandler(onMessage);
+}
+
+PlatformStart::~PlatformStart()
+{
+    qInstallMessageHandler(previous_);
+    watching = nullptr;
+    // The start went well: what was said meanwhile is told as usual.
+    if (const int held = releaseStderr(); held >= 0) {
+        copyAll(held, STDERR_FILENO);
+        ::close(held);
+    }
+}
+
+int PlatformStart::releaseStderr()
+{
+    if (realStderr_ < 0)
+        return -1;
+    std::fflush(stderr);
+    ::dup2(realStderr_, STDERR_FILENO);
+    ::close(realStderr_);
+    realStderr_ = -1;
+    return std::exchange(held_, -1);
+}
+
+std::string PlatformStart::failureMessage(const std::string& platform, const std::string& display)
+{
+    const std::string lead = "cannot open the window: ";
+    if (!platform.empty() && platform.rfind("xcb", 0) != 0)
+        return lead + "the Qt platform \"" + platform +
+               "\" (QT_QPA_PLATFORM) cannot be started; unset QT_QPA_PLATFORM on a desktop, or use offscreen";
+    if (display.empty())
+        return lead + "DISPLAY is not set, so there is no X display to show it on; start Tenvaro from a desktop "
+                      "session (over ssh: ssh -X)";
+    return lead + "the X display " + display +
+           " (DISPLAY) refuses the connection or is not running; over ssh use ssh -X, and under sudo keep "
+           "XAUTHORITY (sudo --preserve-env=XAUTHORITY)";
+}
+
+void PlatformStart::onMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    PlatformStart* self = watching;
+    if (self && type == QtFatalMsg)
+        self->fail();
+    if (self)
+        self->previous_(type, context, message);
+}
+
+void PlatformStart::fail()
+{
+    // Qt's and the X library's own lines about it are dropped: this one
+    // says what is missing.
+    if (const int held = releaseStderr(); held >= 0)
+        ::close(held);
+    const std::string line =
+        "Tenvaro: " + failureMessage(environment("QT_QPA_PLATFORM"), environment("DISPLAY")) + "\n";
+    (void)!::write(STDERR_FILENO, line.data(), line.size());
+    // The port goes back the ordinary way, with its trace and any fault on
+    // stderr; then the process ends without running Qt's half-built exit.
+    restore_();
+    std::_Exit(kExitCode);
+}

@@ -1,0 +1,249 @@
+"""Every way the built Tenvaro can end, one row each: the simulated port's
+file holds the bytes found at start afterwards, the trace ends with the two
+restoring writes, and the exit status is the one this ending gives."""
+
+import os
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+from desktop import FAULTS, FOUND, TENVARO, DesktopCase, Run, restore_trace, start_trace
+# Lines in the trace once the window has driven all twelve lines low.
+STARTED = len(start_trace(*FOUND[::2]))
+# Only the construction's four accesses come before Qt starts.
+RECORDED = start_trace(*FOUND[::2])[:4]
+# Qt's debug output on stderr from its first moment.
+CHATTY_QT = {"QT_LOGGING_RULES": "qt.*.debug=true", "QT_FORCE_STDERR_LOGGING": "1"}
+
+# The signals whose default action ends the process quietly: they end it the
+# way closing the window does.
+QUIET = [signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2,
+         signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF, signal.SIGXCPU, signal.SIGXFSZ, signal.SIGPWR,
+         signal.SIGIO, signal.SIGSTKFLT, signal.SIGRTMIN, signal.SIGRTMAX]
+# The crash signals: the port is restored from the handler, then the process
+# dies of the same signal.
+CRASH = [signal.SIGABRT, signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL, signal.SIGTRAP,
+         signal.SIGSYS]
+
+
+def name_of(number):
+    return signal.Signals(number).name if number in signal.Signals._value2member_map_ else str(number)
+
+
+class Rows(unittest.TestCase):
+    def assertEnded(self, run, exit_code, body=None, before=None):
+        """The exit status, then the trace: `before` (the whole start when None),
+        `body`, and the restore; the file as found."""
+        self.assertEqual(run.wait(), exit_code, run.stderr)
+        start = start_trace(*FOUND[::2]) if before is None else before
+        self.assertEqual(run.trace_lines(), start + (body or []) + restore_trace(*FOUND[::2]))
+        self.assertEqual(run.port_bytes(), FOUND)
+
+
+class OnTheDesktop(Rows, DesktopCase):
+    def test_each_signal_restores_and_ends_as_it_should(self):
+        # A quiet one through the loop with exit 0; a crash signal from its
+        # handler, and then the process dies of it.
+        for number, exit_code in [(n, 0) for n in QUIET] + [(n, -n) for n in CRASH]:
+            with self.subTest(name_of(number)):
+                run = self.start()
+                [window] = self.desktop.wait_for_windows()
+                self.desktop.click(window, "D5")
+                run.signal(number)
+                self.assertEnded(run, exit_code, ["R 0x378 0x00", "W 0x378 0x20"])
+                self.assertEqual(run.stderr, "")
+
+    def test_a_real_crash_inside_an_event_handler_restores(self):
+        # Pressing X in the tests' build crashes it from a key handler.
+        for crash, number in (("segv", signal.SIGSEGV), ("abort", signal.SIGABRT),
+                              ("terminate", signal.SIGABRT)):
+            with self.subTest(crash):
+                run = self.start(FAULTS, extra_env={"TENVARO_TEST_CRASH": crash})
+                [window] = self.desktop.wait_for_windows()
+                self.desktop.click(window, "D2")
+                self.desktop.key(window, "x")
+                self.assertEnded(run, -number, ["R 0x378 0x00", "W 0x378 0x04"])
+
+    def test_a_signal_while_a_fault_box_is_open_ends_and_restores(self):
+        run = self.start()
+        [window] = self.desktop.wait_for_windows()
+        os.truncate(run.sim, 1)  # the control register's byte is gone
+        self.desktop.click(window, "Strobe")
+        boxes = self.desktop.wait_for_windows(2)
+        self.assertEqual(len(boxes), 2)
+        run.signal(signal.SIGTERM)
+        self.assertEqual(run.wait(), 0, run.stderr)
+        self.assertEqual(run.trace_lines()[-2:], restore_trace(*FOUND[::2]))
+        data, _, control = run.port_bytes()  # the status byte was cut off with the file
+        self.assertEqual((data, control), FOUND[::2])
+        self.assertEqual(run.stderr.count("the file was truncated"), 1, run.stderr)
+
+    def test_qt_options_on_the_command_line_change_nothing(self):
+        def picture(run):
+            [window] = self.desktop.wait_for_windows()
+            shot = self.desktop.run_bytes("import", "-window", window, "rgb:-")
+            geometry = self.desktop.run("xdotool", "getwindowgeometry", window).stdout.split("\n", 1)[1]
+            return window, shot, geometry
+
+        plain = self.start()
+        _, plain_shot, plain_geometry = picture(plain)
+        plain.signal(signal.SIGTERM)
+        self.assertEnded(plain, 0)
+
+        run = self.start(args=["-qwindowtitle", "X", "-reverse", "-style", "windows", "-platform", "bogus"])
+        window, shot, geometry = picture(run)
+        self.assertEqual(self.desktop.windows("^X$"), [])
+        self.assertEqual(geometry, plain_geometry)
+        self.assertTrue(shot == plain_shot, "the window looks different with the options")
+        self.desktop.click(window, "D3")  # where the left-to-right form has it
+        self.desktop.click(window, "BitBtn1")
+        self.assertEnded(run, 0, ["R 0x378 0x00", "W 0x378 0x08"])
+
+    def test_stderr_into_a_pipe_nobody_reads_any_more(self):
+        read_end, write_end = os.pipe()
+        os.close(read_end)  # the reader is gone before the first warning
+        try:
+            run = self.start(extra_env=CHATTY_QT, stderr=write_end)
+        finally:
+            os.close(write_end)
+        [window] = self.desktop.wait_for_windows()
+        self.desktop.click(window, "D1")
+        self.assertIsNone(run.process.poll(), "ended by writing to the pipe")
+        run.signal(signal.SIGTERM)
+        self.assertEnded(run, 0, ["R 0x378 0x00", "W 0x378 0x02"])
+
+    def test_started_with_stdout_and_stderr_closed(self):
+        def close_output():
+            os.close(1)
+            os.close(2)
+
+        run = self.start(extra_env=CHATTY_QT, preexec_fn=close_output)
+        [window] = self.desktop.wait_for_windows()
+        time.sleep(1)  # a warning taken for a signal would end it about now
+        self.assertIsNone(run.process.poll())
+        self.desktop.click(window, "D1")
+        self.desktop.click(window, "BitBtn1")
+        self.assertEnded(run, 0, ["R 0x378 0x00", "W 0x378 0x02"])
+
+
+class WhenQtCannotStart(Rows):
+    def start(self, **kwargs):
+        run = Run(TENVARO, None, FOUND, **kwargs)
+        self.addCleanup(run.cleanup)
+        return run
+
+    def assertOneLine(self, run, says):
+        lines = run.stderr.splitlines()
+        self.assertEqual(len(lines), 1, run.stderr)
+        self.assertTrue(lines[0].startswith("Tenvaro: cannot open the window: "), lines[0])
+        self.assertIn(says, lines[0])
+
+    def test_no_display(self):
+        run = self.start(unset=["DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY"])
+        self.assertEnded(run, 1, before=RECORDED)
+        self.assertOneLine(run, "DISPLAY is not set")
+
+    def test_a_display_that_refuses_the_connection(self):
+        scratch = tempfile.mkdtemp(prefix="tenvaro-refusing-")
+        cookies = os.path.join(scratch, "cookies")
+        subprocess.run(["xauth", "-f", cookies, "add", ":0", "MIT-MAGIC-COOKIE-1", "0123456789abcdef" * 2],
+                       check=True, stderr=subprocess.DEVNULL)
+        read_fd, write_fd = os.pipe()
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-auth", cookies, "-nolisten", "tcp"],
+                                  pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+
+        def stop():
+            server.terminate()
+            server.wait()
+            subprocess.run(["rm", "-rf", scratch])
+
+        self.addCleanup(stop)
+        with os.fdopen(read_fd) as pipe:
+            display = ":" + pipe.readline().strip()
+        run = self.start(extra_env={"DISPLAY": display, "XAUTHORITY": os.path.join(scratch, "none")},
+                         unset=["QT_QPA_PLATFORM"])
+        self.assertEnded(run, 1, before=RECORDED)
+        self.assertOneLine(run, f"the X display {display} (DISPLAY) refuses the connection")
+
+    def test_a_platform_plugin_that_does_not_exist(self):
+        run = self.start(extra_env={"QT_QPA_PLATFORM": "bogus"})
+        self.assertEnded(run, 1, before=RECORDED)
+        self.assertOneLine(run, 'the Qt platform "bogus" (QT_QPA_PLATFORM) cannot be started')
+
+    def test_platform_on_the_command_line_is_not_read(self):
+        run = self.start(args=["-platform", "bogus"])  # offscreen, from the environment
+        run.wait_for_trace(STARTED)
+        run.signal(signal.SIGTERM)
+        self.assertEnded(run, 0)
+
+
+class BadFiles(unittest.TestCase):
+    """Files Tenvaro would write that it must refuse: at once (a hang shows as
+    the timeout), with exit code 2 and a message naming the file, and with
+    the port untouched."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="tenvaro-bad-files-")
+        self.addCleanup(subprocess.run, ["rm", "-rf", self.dir])
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def fifo(self):
+        os.mkfifo(self.path("fifo"))
+        return self.path("fifo")
+
+    def refused(self, says, **kwargs):
+        run = Run(TENVARO, None, FOUND, **kwargs)
+        self.addCleanup(run.cleanup)
+        self.assertEqual(run.wait(timeout=10), 2, run.stderr)
+        self.assertIn(says, run.stderr)
+        return run
+
+    def test_a_file_that_is_not_a_regular_file(self):
+        fifo = self.fifo()
+        for variable, what in (("TENVARO_PORTIO_TRACE", "the trace file"),
+                               ("TENVARO_PORTIO_SIM", "the simulated port")):
+            for name, path, kind in (("FIFO", fifo, "a FIFO"), ("directory", self.dir, "a directory"),
+                                     ("/dev/null", "/dev/null", "a character device"),
+                                     ("/dev/zero", "/dev/zero", "a character device"),
+                                     ("/dev/full", "/dev/full", "a character device")):
+                with self.subTest(f"{variable}={name}"):
+                    run = self.refused(f"{what} {path} is {kind}, not a regular file",
+                                       extra_env={variable: path})
+                    self.assertEqual(run.port_bytes(), FOUND)
+                    self.assertEqual(run.trace_lines(), [])
+
+    def test_a_link_planted_where_the_default_port_file_goes(self):
+        victim = self.path("victim")
+        with open(victim, "wb") as f:
+            f.write(b"precious")
+        runtime = self.path("runtime")
+        os.mkdir(runtime, 0o700)
+        os.symlink(victim, os.path.join(runtime, "tenvaro-port-378"))
+        if os.geteuid() == 0:
+            os.lchown(os.path.join(runtime, "tenvaro-port-378"), 65534, 65534)  # planted by someone else
+        run = self.refused("is a symbolic link", extra_env={"XDG_RUNTIME_DIR": runtime},
+                           unset=["TENVARO_PORTIO_SIM"])
+        self.assertEqual(run.trace_lines(), [])
+        with open(victim, "rb") as f:
+            self.assertEqual(f.read(), b"precious")
+
+    @unittest.skipUnless(os.geteuid() == 0, "only root can give a file to another user")
+    def test_another_users_file_is_neither_written_nor_truncated(self):
+        theirs = self.path("theirs")
+        with open(theirs, "wb") as f:
+            f.write(bytes(FOUND))
+        os.chown(theirs, 65534, 65534)
+        for variable in ("TENVARO_PORTIO_SIM", "TENVARO_PORTIO_TRACE"):
+            with self.subTest(variable):
+                self.refused("belongs to another user (uid 65534)", extra_env={variable: theirs})
+                with open(theirs, "rb") as f:
+                    self.assertEqual(f.read(), bytes(FOUND))
+
+
+if __name__ == "__main__":
+    unittest.main()
