@@ -100,6 +100,27 @@ TEST_P(ChosenBase, AddressesOutsideTheControllersRegistersReachNoPort)
     EXPECT_TRUE(recorder.calls().empty());
 }
 
+// A crash ends the process from its signal handler: the restore written
+// there must reach the chosen port as a normal one does.
+TEST_P(ChosenBase, TheRestoreFromASignalHandlerLandsOnTheChosenPort)
+{
+    const std::uint32_t base = GetParam();
+    auto port = portAt(base);
+    const RecordingPort& recorder = *port;
+    auto previous = portio::install(std::make_unique<portio::RemappedPort>(std::move(port), base));
+    {
+        ParPort controller;
+        controller.SetLine(1, 1);
+        controller.RestoreFromSignal();
+        const std::vector<PortCall> calls = recorder.calls();
+        ASSERT_GE(calls.size(), 2u);
+        const std::vector<PortCall> restore(calls.end() - 2, calls.end());
+        const std::vector<PortCall> expected{{PortCall::Write, base, kFound[0]}, {PortCall::Write, base + 2, kFound[2]}};
+        EXPECT_EQ(restore, expected);
+    }
+    portio::install(std::move(previous));
+}
+
 // Through the selector, as the application chooses: the simulated port for
 // TENVARO_PORT=base, traced.
 struct SimulatedRun {
