@@ -21,6 +21,13 @@ public:
         std::ofstream(port + "/base-addr") << base << "\t" << base + 0x400 << "\n";
         std::ofstream(port + "/devices/active") << "none\n";
     }
+    // parportN whose base-addr holds `text` as it is.
+    void addPortText(const std::string& name, const std::string& text)
+    {
+        const std::string port = parportProc() + "/" + name;
+        std::filesystem::create_directories(port + "/devices");
+        std::ofstream(port + "/base-addr") << text;
+    }
     void registerDevice(const std::string& port, const std::string& device)
     {
         std::filesystem::create_directories(parportProc() + "/" + port + "/devices/" + device);
