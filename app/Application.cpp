@@ -86,6 +86,9 @@ void Application::showMessage(const QString& text, bool error)
     // Also on stderr, for whoever started the program from a terminal.
     std::fprintf(stderr, "%s: %s\n", qPrintable(title_), qPrintable(text));
     QMessageBox box(error ? QMessageBox::Critical : QMessageBox::Warning, title_, text, QMessageBox::Ok);
+    // Messages carry file names and other processes' names, which anyone
+    // may choose: never taken for markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
