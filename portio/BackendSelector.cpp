@@ -150,14 +150,14 @@ Selection automatic(std::unique_ptr<PortLock> lock, const SystemPaths& paths, co
 
 Selection realPort(const std::string& mode, const SystemPaths& paths, const std::string& simPath)
 {
-    const std::string directory = paths.lockDirectory.empty() ? PortLock::defaultDirectory() : paths.lockDirectory;
+    const std::string shared = paths.lockDirectory.empty() ? PortLock::kSharedDirectory : paths.lockDirectory;
+    const std::string own = paths.privateLockDirectory.empty() ? PortLock::privateDirectory()
+                                                               : paths.privateLockDirectory;
     std::unique_ptr<PortLock> lock;
     try {
-        lock = std::make_unique<PortLock>(directory + "/tenvaro-" + hexAddress(kBase).substr(2) + ".lock");
+        lock = PortLock::forRealPort("tenvaro-" + hexAddress(kBase).substr(2), shared, own);
     } catch (const PortLock::InUse& e) {
         return standIn(inUseMessage("the parallel port at " + hexAddress(kBase), e.pid));
-    } catch (const std::runtime_error& e) {
-        return standIn(e.what());
     }
     if (mode == "auto")
         return automatic(std::move(lock), paths, simPath);

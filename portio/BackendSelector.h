@@ -36,7 +36,8 @@ struct SystemPaths {
     std::string parportProc = "/proc/sys/dev/parport";
     std::string devices = "/dev";
     std::string processes = "/proc";
-    std::string lockDirectory; // empty: PortLock::defaultDirectory()
+    std::string lockDirectory;        // the shared lock's; empty: PortLock::kSharedDirectory
+    std::string privateLockDirectory; // empty: PortLock::privateDirectory()
 };
 
 class BackendSelector {

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "BackendSelector.h"
+#include "PortLock.h"
 #include "TempDir.h"
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 class FakeParportTree {
@@ -46,7 +48,15 @@ public:
     std::string processes() const { return dir_.file("proc"); }
     std::string file(const std::string& name) const { return dir_.file(name); }
 
-    portio::SystemPaths paths() const { return {parportProc(), devices(), processes(), dir_.file("")}; }
+    portio::SystemPaths paths() const
+    {
+        return {parportProc(), devices(), processes(), dir_.file(""), dir_.file("")};
+    }
+    // The real port's lock, taken the way the selector takes it.
+    std::unique_ptr<portio::PortLock> lockRealPort() const
+    {
+        return portio::PortLock::forRealPort("tenvaro-378", dir_.file(""), dir_.file(""));
+    }
 
 private:
     TempDir dir_;
