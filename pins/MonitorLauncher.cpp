@@ -3,13 +3,16 @@
 
 #include "DirectPortReader.h"
 #include "PinMonitor.h"
+#include "PrivilegeDrop.h"
 #include "SimulatedPort.h"
 #include "SimulatedPortFile.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -44,18 +47,49 @@ LaunchPlan openSimulated(const QString& path)
     }
 }
 
+// The real port, taken once: by takeDirectPort while root was still there,
+// else when the plan first asks.
+struct TakenPort {
+    std::string reason; // why it cannot be read
+    std::unique_ptr<DirectPortReader> reader;
+};
+
+TakenPort& directPort()
+{
+    static TakenPort taken = [] {
+        TakenPort port;
+        port.reason = DirectPortReader::unavailableReason();
+        if (port.reason.empty())
+            port.reader = std::make_unique<DirectPortReader>();
+        return port;
+    }();
+    return taken;
+}
+
 LaunchPlan openDirect()
 {
-    if (const std::string reason = DirectPortReader::unavailableReason(); !reason.empty())
+    TakenPort& taken = directPort();
+    if (!taken.reader)
         return stop(QStringLiteral("tenvaro-pins: cannot read the port directly: %1\n")
-                        .arg(QString::fromStdString(reason)),
+                        .arg(QString::fromStdString(taken.reason)),
                     MonitorLauncher::kPortUnavailable);
     LaunchPlan plan;
-    plan.source = std::make_unique<DirectPortReader>();
+    plan.source = std::move(taken.reader);
     return plan;
 }
 
 } // namespace
+
+void MonitorLauncher::takeDirectPort(int argc, const char* const* argv)
+{
+    if (std::find_if(argv + 1, argv + argc, [](const char* argument) { return std::strcmp(argument, "--direct") == 0; }) ==
+        argv + argc)
+        return;
+    directPort();
+    // Reading needed root only for the grant, which stays with the process.
+    if (const std::string problem = portio::dropPrivileges(); !problem.empty())
+        std::fprintf(stderr, "tenvaro-pins: %s\n", problem.c_str());
+}
 
 LaunchPlan MonitorLauncher::plan(const QStringList& arguments)
 {

@@ -47,6 +47,13 @@ Selection locked(std::unique_ptr<PortLock> lock, std::unique_ptr<PortBackend> ba
     return result;
 }
 
+Selection lockedDirect(std::unique_ptr<PortLock> lock, std::unique_ptr<PortBackend> backend)
+{
+    Selection result = locked(std::move(lock), std::move(backend));
+    result.dropPrivileges = true;
+    return result;
+}
+
 std::string valueOf(const BackendSelector::Getenv& getenv, const char* name)
 {
     const char* value = getenv(name);
@@ -139,7 +146,7 @@ Selection automatic(std::unique_ptr<PortLock> lock, const SystemPaths& paths, co
     Attempt direct = ppdev.held || !holders.empty() ? Attempt{nullptr, directNotTriedMessage(holders), true}
                                                     : viaDirect();
     if (direct.backend)
-        return locked(std::move(lock), std::move(direct.backend));
+        return lockedDirect(std::move(lock), std::move(direct.backend));
 
     lock.reset(); // the real port is not ours after all; the simulated one has its own lock
     Selection fallback = simulated(simPath);
@@ -165,6 +172,8 @@ Selection realPort(const std::string& mode, const SystemPaths& paths, const std:
     Attempt attempt = mode == "ppdev" ? viaPpdev(paths) : viaDirect();
     if (!attempt.backend)
         return standIn("TENVARO_PORTIO=" + mode + ": " + attempt.reason);
+    if (mode == "direct")
+        return lockedDirect(std::move(lock), std::move(attempt.backend));
     return locked(std::move(lock), std::move(attempt.backend));
 }
 

@@ -29,6 +29,9 @@ struct Selection {
     // reason the application exits 1 (the backend then touches nothing).
     std::string notice;
     std::string failure;
+    // The backend needed root only to be set up (direct access): the process
+    // should give up its privileges now.
+    bool dropPrivileges = false;
 };
 
 // Where the selector looks; tests point these at directories of their own.
