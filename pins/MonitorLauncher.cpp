@@ -82,12 +82,14 @@ LaunchPlan openDirect()
 
 void MonitorLauncher::takeDirectPort(int argc, const char* const* argv)
 {
-    if (std::find_if(argv + 1, argv + argc, [](const char* argument) { return std::strcmp(argument, "--direct") == 0; }) ==
-        argv + argc)
+    const auto isDirect = [](const char* argument) { return std::strcmp(argument, "--direct") == 0; };
+    if (argc < 2 || std::none_of(argv + 1, argv + argc, isDirect))
         return;
-    directPort();
+    const bool taken = directPort().reader != nullptr;
     // Reading needed root only for the grant, which stays with the process.
-    if (const std::string problem = portio::dropPrivileges(); !problem.empty())
+    // Without the port the program ends at once, with the reason.
+    const std::string problem = portio::dropPrivileges();
+    if (taken && !problem.empty())
         std::fprintf(stderr, "tenvaro-pins: %s\n", problem.c_str());
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -25,6 +26,14 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kOtherUser = 65534;   // nobody
 constexpr uid_t kThirdUser = 65533;
+
+// A row's words as a test name.
+std::string testName(std::string words)
+{
+    for (char& c : words)
+        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return words;
+}
 
 long refusedHolder(const std::string& path)
 {
@@ -247,12 +256,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ForeignFile,
                                            ForeignCase{"fifo", "not a regular file", false},
                                            ForeignCase{"another user's file", "belongs to another user (uid 65534)",
                                                        true}),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+                         [](const auto& info) { return testName(info.param.name); });
 
 // ---- A real port's shared lock, between users ----
 
@@ -360,12 +364,7 @@ TEST_P(SharedLockSquatted, NeitherKeepsAnyoneFromThePortNorChangesTheVictim)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SharedLockSquatted,
                          ::testing::Values(SquatCase{"file held locked"}, SquatCase{"link to a root file"}),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+                         [](const auto& info) { return testName(info.param.name); });
 
 TEST_F(SharedLock, IsNeverMadeInADirectoryAnotherUserControls)
 {
