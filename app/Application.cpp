@@ -98,6 +98,9 @@ void Application::showMessage(const QString& text, bool error)
     if (endRequested_)
         return; // on the way out: a box would only hold the ending up
     QMessageBox box(error ? QMessageBox::Critical : QMessageBox::Warning, title_, text, QMessageBox::Ok);
+    // Messages carry file names and other processes' names, which anyone
+    // may choose: never taken for markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

@@ -5,14 +5,17 @@
 #include "ParportDirectory.h"
 #include "PinMonitor.h"
 #include "PortChoice.h"
+#include "PrivilegeDrop.h"
 #include "SimulatedPort.h"
 #include "SimulatedPortFile.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -47,18 +50,61 @@ LaunchPlan openSimulated(const QString& path, const portio::PortChoice& port)
     }
 }
 
-LaunchPlan openDirect(const portio::PortChoice& port)
+portio::PortChoice chosenPort()
 {
-    if (const std::string reason = DirectPortReader::unavailableReason(port); !reason.empty())
+    return portio::PortChoice::parse(std::getenv(portio::PortChoice::kVariable), portio::ParportDirectory());
+}
+
+// The real port TENVARO_PORT chooses, taken once: by takeDirectPort while
+// root was still there, else when the plan first asks.
+struct TakenPort {
+    std::string reason; // why it cannot be read
+    std::unique_ptr<DirectPortReader> reader;
+};
+
+TakenPort& directPort()
+{
+    static TakenPort taken = [] {
+        TakenPort port;
+        try {
+            const portio::PortChoice choice = chosenPort();
+            port.reason = DirectPortReader::unavailableReason(choice);
+            if (port.reason.empty())
+                port.reader = std::make_unique<DirectPortReader>(choice);
+        } catch (const portio::PortChoice::Invalid& e) {
+            port.reason = e.what(); // plan() refuses the value before it asks for the port
+        }
+        return port;
+    }();
+    return taken;
+}
+
+LaunchPlan openDirect()
+{
+    TakenPort& taken = directPort();
+    if (!taken.reader)
         return stop(QStringLiteral("tenvaro-pins: cannot read the port directly: %1\n")
-                        .arg(QString::fromStdString(reason)),
+                        .arg(QString::fromStdString(taken.reason)),
                     MonitorLauncher::kPortUnavailable);
     LaunchPlan plan;
-    plan.source = std::make_unique<DirectPortReader>(port);
+    plan.source = std::move(taken.reader);
     return plan;
 }
 
 } // namespace
+
+void MonitorLauncher::takeDirectPort(int argc, const char* const* argv)
+{
+    const auto isDirect = [](const char* argument) { return std::strcmp(argument, "--direct") == 0; };
+    if (argc < 2 || std::none_of(argv + 1, argv + argc, isDirect))
+        return;
+    const bool taken = directPort().reader != nullptr;
+    // Reading needed root only for the grant, which stays with the process.
+    // Without the port the program ends at once, with the reason.
+    const std::string problem = portio::dropPrivileges();
+    if (taken && !problem.empty())
+        std::fprintf(stderr, "tenvaro-pins: %s\n", problem.c_str());
+}
 
 LaunchPlan MonitorLauncher::plan(const QStringList& arguments)
 {
@@ -88,14 +134,14 @@ LaunchPlan MonitorLauncher::plan(const QStringList& arguments)
                     kBadConfiguration);
     portio::PortChoice port;
     try {
-        port = portio::PortChoice::parse(std::getenv(portio::PortChoice::kVariable), portio::ParportDirectory());
+        port = chosenPort();
     } catch (const portio::PortChoice::Invalid& e) {
         return stop(QStringLiteral("tenvaro-pins: %1\n").arg(QString::fromStdString(e.what())), kBadConfiguration);
     }
     if (parser.isSet(QStringLiteral("direct"))) {
         if (parser.isSet(QStringLiteral("sim")))
             return stop(QStringLiteral("tenvaro-pins: --direct and --sim exclude each other\n"), kBadConfiguration);
-        return openDirect(port);
+        return openDirect();
     }
     return openSimulated(simulatedPortPath(parser, port), port);
 }

@@ -25,6 +25,11 @@ public:
     static constexpr int kPortUnavailable = 1;
     static constexpr int kBadConfiguration = 2;
 
+    // With --direct among the arguments: takes the real port's registers,
+    // then gives up root, so that the window never runs with it. Call before
+    // Qt starts; plan() then watches the port taken here.
+    static void takeDirectPort(int argc, const char* const* argv);
+
     // The port to watch for these arguments (argv[0] first), or why not.
     static LaunchPlan plan(const QStringList& arguments);
     static int run(QApplication& app);

@@ -41,6 +41,14 @@ void PinMonitor::refresh()
     view_->setRegisters(source_->read());
 }
 
+void PinMonitor::showWarning(const QString& text)
+{
+    // The text names files, which anyone may name: never taken for markup.
+    QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 void PinMonitor::toggleInput(int number)
 {
     // Read afresh rather than trust the picture: the application may have
@@ -52,6 +60,6 @@ void PinMonitor::toggleInput(int number)
     if (!status)
         return;
     if (const std::string error = source_->writeStatus(*status); !error.empty())
-        QMessageBox::warning(this, windowTitle(), QString::fromStdString(error) + QLatin1Char('.'));
+        showWarning(QString::fromStdString(error) + QLatin1Char('.'));
     refresh();
 }

@@ -30,6 +30,7 @@ public:
 
 private:
     void toggleInput(int number);
+    void showWarning(const QString& text);
 
     std::unique_ptr<RegisterSource> source_;
     ConnectorView* view_;

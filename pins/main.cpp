@@ -6,6 +6,7 @@
 
 int main(int argc, char* argv[])
 {
+    MonitorLauncher::takeDirectPort(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tenvaro-pins"));
     QApplication::setApplicationVersion(QStringLiteral(TENVARO_VERSION));

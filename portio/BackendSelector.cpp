@@ -49,6 +49,13 @@ Selection locked(std::unique_ptr<PortLock> lock, std::unique_ptr<PortBackend> ba
     return result;
 }
 
+Selection lockedDirect(std::unique_ptr<PortLock> lock, std::unique_ptr<PortBackend> backend)
+{
+    Selection result = locked(std::move(lock), std::move(backend));
+    result.dropPrivileges = true;
+    return result;
+}
+
 std::string valueOf(const BackendSelector::Getenv& getenv, const char* name)
 {
     const char* value = getenv(name);
@@ -175,7 +182,7 @@ Selection automatic(std::unique_ptr<PortLock> lock, const Request& request)
     Attempt direct = ppdev.held || !holders.empty() ? Attempt{nullptr, directNotTriedMessage(holders), true}
                                                     : viaDirect(request.port.base);
     if (direct.backend)
-        return locked(std::move(lock), std::move(direct.backend));
+        return lockedDirect(std::move(lock), std::move(direct.backend));
 
     lock.reset(); // the real port is not ours after all; the simulated one has its own lock
     Selection fallback = simulated(request.simPath, request.port.base, request.simLinks);
@@ -186,17 +193,16 @@ Selection automatic(std::unique_ptr<PortLock> lock, const Request& request)
 
 Selection realPort(const std::string& mode, const Request& request)
 {
-    const std::string directory =
-        request.paths.lockDirectory.empty() ? PortLock::defaultDirectory() : request.paths.lockDirectory;
-    const std::string port = "the parallel port at " + hexAddress(request.port.base);
+    const std::string shared =
+        request.paths.lockDirectory.empty() ? PortLock::kSharedDirectory : request.paths.lockDirectory;
+    const std::string own = request.paths.privateLockDirectory.empty() ? PortLock::privateDirectory()
+                                                                       : request.paths.privateLockDirectory;
     std::unique_ptr<PortLock> lock;
     try {
         // One lock per port, by its base, however the port was named.
-        lock = std::make_unique<PortLock>(directory + "/tenvaro-" + request.port.fileTag() + ".lock");
+        lock = PortLock::forRealPort("tenvaro-" + request.port.fileTag(), shared, own);
     } catch (const PortLock::InUse& e) {
-        return standIn(inUseMessage(port, e.pid));
-    } catch (const std::runtime_error& e) {
-        return standIn(e.what());
+        return standIn(inUseMessage("the parallel port at " + hexAddress(request.port.base), e.pid));
     }
     if (mode == "auto")
         return automatic(std::move(lock), request);
@@ -208,6 +214,8 @@ Selection realPort(const std::string& mode, const Request& request)
             failure += "; " + others;
         return standIn(failure);
     }
+    if (mode == "direct")
+        return lockedDirect(std::move(lock), std::move(attempt.backend));
     return locked(std::move(lock), std::move(attempt.backend));
 }
 

@@ -31,6 +31,9 @@ struct Selection {
     // reason the application exits 1 (the backend then touches nothing).
     std::string notice;
     std::string failure;
+    // The backend needed root only to be set up (direct access): the process
+    // should give up its privileges now.
+    bool dropPrivileges = false;
 };
 
 // Where the selector looks; tests point these at directories of their own.
@@ -38,7 +41,8 @@ struct SystemPaths {
     std::string parportProc = "/proc/sys/dev/parport";
     std::string devices = "/dev";
     std::string processes = "/proc";
-    std::string lockDirectory; // empty: PortLock::defaultDirectory()
+    std::string lockDirectory;        // the shared lock's; empty: PortLock::kSharedDirectory
+    std::string privateLockDirectory; // empty: PortLock::privateDirectory()
 };
 
 class BackendSelector {

@@ -65,6 +65,9 @@ std::string grantAction(std::uint32_t base)
 DirectPort::DirectPort(std::uint32_t base)
     : base_(base)
 {
+    // Now, while the privilege it needs may still be there: the process may
+    // give it up once the port is set up, and the grant outlives that.
+    granted_ = grant(base_, true) == 0;
 }
 
 DirectPort::~DirectPort()

@@ -1,9 +1,10 @@
 // The port through the processor's I/O instructions (x86 only): ioperm for
 // the port's three registers, then inb/outb. Needs root or CAP_SYS_RAWIO.
 //
-// Nothing is touched until the first call asks, and reads are the port's own
-// values, so the control register as found is the true one (bits 4-7
-// included), unlike through ppdev.
+// Access to exactly the three registers is taken when it is made (so the
+// process may give up root afterwards), but nothing is touched until the
+// first call asks, and reads are the port's own values, so the control
+// register as found is the true one (bits 4-7 included), unlike through ppdev.
 #pragma once
 
 #include "PortBackend.h"

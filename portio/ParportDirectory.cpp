@@ -5,6 +5,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <system_error>
 #include <unistd.h>
 
@@ -12,13 +13,46 @@ namespace portio {
 namespace fs = std::filesystem;
 namespace {
 
+constexpr std::uint32_t kHighestPortAddress = 0xFFFF;
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The kernel writes "base\tbase_hi\n" in decimal. Taken exactly: a sign,
+// leading blanks, junk after the number or a value past the I/O space would
+// otherwise wrap or be cut into a base that was never listed.
+std::optional<std::uint32_t> baseAddress(const std::string& text)
+{
+    std::size_t at = 0;
+    std::uint32_t value = 0;
+    for (; at < text.size() && isDigit(text[at]); ++at) {
+        value = value * 10 + std::uint32_t(text[at] - '0');
+        if (value > kHighestPortAddress)
+            return std::nullopt;
+    }
+    if (at == 0 || (at < text.size() && !isSpace(text[at])))
+        return std::nullopt;
+    // What follows may only be the high base, a number too.
+    for (; at < text.size(); ++at) {
+        if (!isSpace(text[at]) && !isDigit(text[at]))
+            return std::nullopt;
+    }
+    return value;
+}
+
 std::optional<std::uint32_t> firstNumber(const std::string& path)
 {
     std::ifstream in(path);
-    unsigned long value = 0;
-    if (in >> value)
-        return std::uint32_t(value);
-    return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return in ? baseAddress(text.str()) : std::nullopt;
 }
 
 std::string firstLine(const std::string& path)

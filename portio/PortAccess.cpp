@@ -2,6 +2,7 @@
 #include "PortAccess.h"
 
 #include "BackendSelector.h"
+#include "PrivilegeDrop.h"
 
 #include <atomic>
 #include <cstdio>
@@ -70,6 +71,12 @@ PortBackend& current()
         emergencyTarget.store(backend.get());
         startupMessages().notice = chosen.notice;
         startupMessages().failure = chosen.failure;
+        // Every file is open and the port's registers granted: nothing
+        // after this point, the whole GUI included, needs root.
+        if (chosen.dropPrivileges) {
+            if (const std::string problem = dropPrivileges(); !problem.empty())
+                std::fprintf(stderr, "Tenvaro: %s\n", problem.c_str());
+        }
     }
     return *backend;
 }

@@ -1,30 +1,164 @@
-// flock on a per-port file, with the holder's pid inside.
+// flock on a per-port file; the holder's pid comes from the kernel.
 #include "PortLock.h"
 
 #include "ErrnoMessage.h"
+#include "LockHolder.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace portio {
+namespace {
+
+constexpr mode_t kLockMode = 0600;
+// Opening never blocks (a FIFO at the name), never follows a link another
+// user planted, and never makes a terminal ours.
+constexpr int kOpenFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+constexpr int kCreateFlags = O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1)
+        : fd_(fd)
+    {
+    }
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor& operator=(int fd)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+        return *this;
+    }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+// Why this file cannot be the private lock of this user; empty when it can.
+std::string privateProblem(const std::string& path, const struct stat& file)
+{
+    if (!S_ISREG(file.st_mode))
+        return "the lock file " + path + " is not a regular file; remove it";
+    if (file.st_uid != ::geteuid())
+        return "the lock file " + path + " belongs to another user (uid " + std::to_string(file.st_uid) +
+               "); Tenvaro locks only files of its own user: remove it";
+    return "";
+}
+
+int openPrivate(const std::string& path)
+{
+    // Another process may remove the file between the two opens.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (const int fd = ::open(path.c_str(), kCreateFlags, kLockMode); fd >= 0)
+            return fd;
+        if (errno != EEXIST)
+            throw std::runtime_error(errnoMessage("create the lock file " + path, errno));
+        if (const int fd = ::open(path.c_str(), kOpenFlags); fd >= 0)
+            return fd;
+        if (errno == ELOOP)
+            throw std::runtime_error("the lock file " + path + " is a symbolic link; remove it");
+        if (errno != ENOENT)
+            throw std::runtime_error(errnoMessage("open the lock file " + path, errno));
+    }
+    throw std::runtime_error("cannot open the lock file " + path + ": it keeps being removed");
+}
+
+// Only root can add or replace a root file's name in such a directory.
+bool rootControls(const struct stat& directory)
+{
+    return S_ISDIR(directory.st_mode) && directory.st_uid == 0 &&
+           ((directory.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (directory.st_mode & S_ISVTX) != 0);
+}
+
+// The shared lock as only root may have made it: nobody else ever had it open.
+bool isSharedLock(const struct stat& file)
+{
+    return S_ISREG(file.st_mode) && file.st_uid == 0 && (file.st_mode & 07777) == kLockMode && file.st_nlink == 1;
+}
+
+std::string holderMessage(const std::string& path, long pid)
+{
+    return path + " is locked by " + (pid > 0 ? "process " + std::to_string(pid) : std::string("another process"));
+}
+
+// Root's side: the shared lock's descriptor, or -1 when the directory is not
+// root's to control or the file cannot be made.
+int openShared(int directory, const std::string& name)
+{
+    Descriptor fd(::openat(directory, name.c_str(), kOpenFlags));
+    struct stat file {};
+    const bool trusted = fd.get() >= 0 && ::fstat(fd.get(), &file) == 0 && isSharedLock(file);
+    if (trusted)
+        return fd.release();
+    if (fd.get() >= 0 || errno == ELOOP) {
+        // A link, another user's file, or one others may have opened (left
+        // by an older version): it goes, and a new file takes its name.
+        fd = -1;
+        ::unlinkat(directory, name.c_str(), 0);
+    }
+    return ::openat(directory, name.c_str(), kCreateFlags, kLockMode);
+}
+
+// Everyone else's side: refused while root's shared lock is held.
+void refuseWhileSharedHeld(int directory, const std::string& path, const std::string& name)
+{
+    struct stat file {};
+    if (::fstatat(directory, name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 || !isSharedLock(file))
+        return;
+    if (const std::optional<long> pid = lockHolder(file.st_dev, file.st_ino))
+        throw PortLock::InUse(holderMessage(path, *pid), *pid);
+}
+
+} // namespace
 
 PortLock::PortLock(std::string path)
     : path_(std::move(path))
 {
-    openFile();
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        const long pid = error == EWOULDBLOCK ? holder() : 0;
-        ::close(fd_);
-        if (error == EWOULDBLOCK)
-            throw InUse(path_ + " is locked by process " + std::to_string(pid), pid);
-        throw std::runtime_error(errnoMessage("lock " + path_, error));
-    }
-    writeOwnPid();
+    Descriptor fd(openPrivate(path_));
+    struct stat file {};
+    if (::fstat(fd.get(), &file) != 0)
+        throw std::runtime_error(errnoMessage("examine the lock file " + path_, errno));
+    if (const std::string problem = privateProblem(path_, file); !problem.empty())
+        throw std::runtime_error(problem);
+    if ((file.st_mode & 07777) != kLockMode)
+        ::fchmod(fd.get(), kLockMode); // made by an older version, open to all
+    fd_ = fd.release();
+    lock();
+}
+
+PortLock::PortLock(int fd, std::string path)
+    : path_(std::move(path))
+    , fd_(fd)
+{
+    lock();
+}
+
+void PortLock::lock()
+{
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
+        return;
+    const int error = errno;
+    struct stat file {};
+    const std::optional<long> pid = ::fstat(fd_, &file) == 0 ? lockHolder(file.st_dev, file.st_ino) : std::nullopt;
+    ::close(fd_);
+    if (error == EWOULDBLOCK)
+        throw InUse(holderMessage(path_, pid.value_or(0)), pid.value_or(0));
+    throw std::runtime_error(errnoMessage("lock " + path_, error));
 }
 
 PortLock::~PortLock()
@@ -34,44 +168,31 @@ PortLock::~PortLock()
     ::close(fd_);
 }
 
-void PortLock::openFile()
+std::unique_ptr<PortLock> PortLock::forRealPort(const std::string& name, const std::string& sharedDirectory,
+                                                const std::string& privateDirectory)
 {
-    // Everyone must be able to open the file another user created in the
-    // shared directory; a read-only descriptor still takes a flock.
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd_ < 0 && errno == ENOENT) {
-        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ >= 0)
-            ::fchmod(fd_, 0666);
-        else if (errno == EEXIST)
-            fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+    const std::string sharedName = name + ".lock";
+    const std::string sharedPath = sharedDirectory + "/" + sharedName;
+    const Descriptor directory(::open(sharedDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat status {};
+    if (directory.get() >= 0 && ::fstat(directory.get(), &status) == 0 && rootControls(status)) {
+        if (::geteuid() != 0) {
+            refuseWhileSharedHeld(directory.get(), sharedPath, sharedName);
+        } else if (const int fd = openShared(directory.get(), sharedName); fd >= 0) {
+            return std::unique_ptr<PortLock>(new PortLock(fd, sharedPath));
+        }
     }
-    if (fd_ < 0 && (errno == EACCES || errno == EPERM))
-        fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0)
-        throw std::runtime_error(errnoMessage("open the lock file " + path_, errno));
+    try {
+        return std::make_unique<PortLock>(privateDirectory + "/" + name + "-" + std::to_string(::geteuid()) + ".lock");
+    } catch (const InUse&) {
+        throw;
+    } catch (const std::runtime_error&) {
+        return nullptr;
+    }
 }
 
-long PortLock::holder() const
+std::string PortLock::privateDirectory()
 {
-    char text[24] = {};
-    const ssize_t got = ::pread(fd_, text, sizeof text - 1, 0);
-    return got > 0 ? std::strtol(text, nullptr, 10) : 0;
-}
-
-void PortLock::writeOwnPid()
-{
-    // Best effort: a read-only descriptor leaves the previous text, and the
-    // refusal message then names no process.
-    const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd_, 0) == 0)
-        (void)!::pwrite(fd_, pid.data(), pid.size(), 0);
-}
-
-std::string PortLock::defaultDirectory()
-{
-    if (::access("/run/lock", W_OK | X_OK) == 0)
-        return "/run/lock";
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
         return runtime;
     return "/tmp";

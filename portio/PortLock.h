@@ -1,10 +1,15 @@
 // Keeps a second Tenvaro off a port the first one is driving.
 //
-// An exclusive flock on a lock file per port, with the holder's process id
-// written inside for the message the second one shows. The kernel drops the
-// lock when the process ends however it ends, so a stale file never blocks.
+// An exclusive flock on a lock file per port. The kernel drops the lock when
+// the process ends however it ends, so a stale file never blocks, and the
+// kernel names the holder; nothing is written into the file.
+//
+// Lock files are private: this user's own, mode 0600, so only this user (and
+// root) can hold one, and one another user made or links elsewhere is never
+// used. The one exception is a real port's shared lock (see forRealPort).
 #pragma once
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -19,11 +24,13 @@ public:
             , pid(holder)
         {
         }
-        long pid; // 0 when the holder wrote none yet
+        long pid; // 0 when the kernel does not say
     };
 
-    // Takes the lock at once or throws: InUse when another process holds it,
-    // std::runtime_error when the file cannot be opened. Never waits.
+    // Takes the lock on this user's file at `path`, made (mode 0600) when
+    // missing, at once or throws: InUse when another process holds it,
+    // std::runtime_error when the file cannot be opened, or is a symbolic
+    // link, not a regular file, or another user's. Never waits.
     explicit PortLock(std::string path);
     ~PortLock();
     PortLock(const PortLock&) = delete;
@@ -31,15 +38,26 @@ public:
 
     const std::string& path() const { return path_; }
 
-    // /run/lock when this user may create files there (shared by all users,
-    // so it keeps out another user's Tenvaro too), else $XDG_RUNTIME_DIR,
-    // else /tmp.
-    static std::string defaultDirectory();
+    // The lock of a real port, `name` (e.g. "tenvaro-378"):
+    // - root takes the shared lock, `sharedDirectory`/name.lock, a file of
+    //   root's with mode 0600, made only in a directory root controls (and
+    //   made afresh when something else sits at its name). Only root's
+    //   processes can hold it, so every user's Tenvaro may trust its holder.
+    // - any other user is refused while the shared lock is held, and takes a
+    //   private lock, `privateDirectory`/name-UID.lock.
+    // Throws InUse only: a lock file this user cannot have (another user's
+    // file at its name) is no reason to keep off a port the user may use;
+    // then the result is null, and the kernel's claim on the port decides.
+    static std::unique_ptr<PortLock> forRealPort(const std::string& name, const std::string& sharedDirectory,
+                                                 const std::string& privateDirectory);
+
+    static constexpr const char* kSharedDirectory = "/run/lock";
+    // $XDG_RUNTIME_DIR (this user's own), else /tmp.
+    static std::string privateDirectory();
 
 private:
-    void openFile();
-    long holder() const;
-    void writeOwnPid();
+    PortLock(int fd, std::string path);
+    void lock();
 
     std::string path_;
     int fd_ = -1;

@@ -8,9 +8,10 @@
 mount -t proc proc /proc
 mount -t sysfs sys /sys
 mount -t devtmpfs dev /dev
-mkdir -p /tmp /run/lock /run/user/0 /root
+mkdir -p /tmp /run/lock /run/user/0 /run/user/1000 /root
 chmod 1777 /tmp /run/lock
-chmod 0700 /run/user/0
+chmod 0700 /run/user/0 /run/user/1000
+chown 1000:1000 /run/user/1000
 for module in parport parport_pc ppdev; do
     insmod /modules/$module.ko || echo "insmod $module failed" >/dev/ttyS0
 done
@@ -202,6 +203,60 @@ app_case 20 app-ppdev-sigsegv SEGV 0x69 "" ppdev
 app_case 21 app-ppdev-sigabrt ABRT 0x81 "" ppdev
 app_case 22 app-direct-sigsegv SEGV 0x7E "" direct
 app_case 23 app-direct-sigabrt ABRT 0x18 "" direct
+
+# ---- Least privilege and lock files between users ----
+
+# Tenvaro on direct access, started through sudo: once the window is up it
+# must run as the user, with no capability, and still put the port back.
+rm -f /tmp/trace-24
+$G poke 0x378 0x69 >/dev/null
+echo "=== case 24 app-direct-drops-root"
+$G mark $((0x10 + 24)) >/dev/null
+env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=/run/user/0 HOME=/root SUDO_UID=$USER_ID SUDO_GID=$USER_ID \
+    TENVARO_PORTIO=direct TENVARO_PORTIO_TRACE=/tmp/trace-24 $A >/tmp/app-24.out 2>/tmp/app-24.err &
+app_pid=$!
+if wait_lines /tmp/trace-24 $APP_STARTED; then
+    grep -E '^(Uid|Gid|CapPrm|CapEff):' /proc/$app_pid/status | while IFS= read -r line; do echo "status: $line"; done
+else
+    echo "window not up: $(lines_in /tmp/trace-24) trace lines"
+fi
+kill -TERM $app_pid
+app_wait $app_pid
+prefixed "stdout: " /tmp/app-24.out
+prefixed "stderr: " /tmp/app-24.err
+end_case 24 $app_code
+
+# Another user holds a lock file at the shared lock's name: root's Tenvaro
+# still gets the port, and the name becomes root's own file.
+rm -f /run/lock/tenvaro-378.lock /tmp/tenvaro-squatting
+$G drop $USER_ID $USER_ID -- $G squat /run/lock/tenvaro-378.lock &
+squatter=$!
+wait_for /tmp/tenvaro-squatting
+run 25 lock-held-by-user env TENVARO_PORTIO=ppdev $G claim
+echo "=== shared-lock-25 $(stat -c '%u %a' /run/lock/tenvaro-378.lock)"
+kill -TERM $squatter
+wait $squatter
+
+# Another user planted a link there, to a file of root's: the same, and the
+# file keeps its content.
+rm -f /run/lock/tenvaro-378.lock
+echo keep >/root/victim
+$G drop $USER_ID $USER_ID -- /bin/ln -s /root/victim /run/lock/tenvaro-378.lock
+run 26 lock-link-by-user env TENVARO_PORTIO=ppdev $G claim
+echo "=== shared-lock-26 $(stat -c '%u %a' /run/lock/tenvaro-378.lock)"
+echo "=== victim-26 $(cat /root/victim)"
+
+# While root's Tenvaro holds the port, another user's (in group lp) is
+# refused naming it: users see each other through the shared lock.
+rm -f /tmp/tenvaro-holding
+TENVARO_PORTIO=ppdev $G hold >/tmp/holder-27.out 2>&1 &
+holder=$!
+wait_for /tmp/tenvaro-holding
+echo "=== holder-27 $holder"
+run 27 user-while-root-holds $G drop $USER_ID $USER_ID $LP_GROUP -- \
+    /bin/env TENVARO_PORTIO=ppdev XDG_RUNTIME_DIR=/run/user/$USER_ID $G claim
+kill -TERM $holder
+wait $holder
 
 $G mark 0x7F >/dev/null # the cases are done; the benchmark's accesses need no checking
 for mode in ppdev direct; do

@@ -1,6 +1,7 @@
 // The application object: its title rule, the exception display, a failing
 // window constructor, and the icon it carries.
 #include "Application.h"
+#include "PortAccess.h"
 
 #include <QImage>
 #include <QMessageBox>
@@ -16,6 +17,7 @@ struct SeenBox {
     QString title;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    Qt::TextFormat format = Qt::AutoText;
     int count = 0;
 };
 
@@ -30,6 +32,7 @@ void answerNextBox(SeenBox& seen)
         seen.title = box->windowTitle();
         seen.text = box->text();
         seen.icon = box->icon();
+        seen.format = box->textFormat();
         ++seen.count;
         QTest::keyClick(box, Qt::Key_Return);
     });
@@ -106,6 +109,35 @@ private slots:
         app->ShowException(std::runtime_error("Access denied"));
         QCOMPARE(seen.text, QStringLiteral("Access denied."));
         QCOMPARE(seen.title, QStringLiteral("applicationtest"));
+    }
+
+    // A process's name is chosen by whoever runs it, and the port-held
+    // message quotes it; a file name may look like markup too.
+    void messagesShowMarkupLiterally_data()
+    {
+        QTest::addColumn<bool>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        const QString held = QStringLiteral("the parallel port at 0x378 is held by a program using /dev/parport0: "
+                                            "process 4242 (<h1>OK</h1>)");
+        QTest::newRow("port fault") << true << held << held;
+        QTest::newRow("exception") << false << QStringLiteral("cannot open <b>/tmp/x</b>")
+                                   << QStringLiteral("cannot open <b>/tmp/x</b>.");
+    }
+    void messagesShowMarkupLiterally()
+    {
+        QFETCH(bool, fault);
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        SeenBox seen;
+        answerNextBox(seen);
+        if (fault)
+            portio::reportFault(message.toStdString());
+        else
+            app->ShowException(std::runtime_error(message.toStdString()));
+        QCOMPARE(seen.count, 1);
+        QCOMPARE(seen.text, shown);
+        QCOMPARE(seen.format, Qt::PlainText);
     }
 
     void failingConstructorLeavesTheReferenceNull()

@@ -13,10 +13,12 @@
 #include "SimulatedPortFile.h"
 
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <map>
@@ -61,6 +63,24 @@ QByteArray bytesOf(const std::optional<PortRegisters>& registers)
         return "none";
     return QByteArray(1, char(registers->data)) + char(registers->status) + char(registers->control);
 }
+
+// Registers that never change and a status write that always fails with
+// `refusal`.
+class RefusingSource : public RegisterSource {
+public:
+    explicit RefusingSource(std::string refusal)
+        : refusal_(std::move(refusal))
+    {
+    }
+    std::optional<PortRegisters> read() override { return PortRegisters{0x00, 0x7F, 0x0B}; }
+    std::string writeStatus(std::uint8_t) override { return refusal_; }
+    bool canWriteStatus() const override { return true; }
+    std::string watchedFile() const override { return {}; }
+    std::string description() const override { return "refusing"; }
+
+private:
+    std::string refusal_;
+};
 
 } // namespace
 
@@ -183,6 +203,26 @@ private slots:
         pokeInPlace(path_, 0, 0x42);
         QTRY_COMPARE(bytesOf(view()->registers()), QByteArray("\x42\x7F\x0B", 3));
         QCOMPARE(changes.count(), 1);
+    }
+
+    // The refusal names a file, and file names may look like markup.
+    void aRefusedClickIsShownAsPlainText()
+    {
+        monitor_ = std::make_unique<PinMonitor>(std::make_unique<RefusingSource>("cannot write <h1>OK</h1>"));
+        monitor_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(monitor_.get()));
+        QString text;
+        Qt::TextFormat format = Qt::AutoText;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            text = box->text();
+            format = box->textFormat();
+            box->close();
+        });
+        click(10);
+        QCOMPARE(text, QStringLiteral("cannot write <h1>OK</h1>."));
+        QCOMPARE(format, Qt::PlainText);
     }
 
     void pinDescriptions_data()

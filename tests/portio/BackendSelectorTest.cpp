@@ -33,7 +33,7 @@ TEST(BackendSelector, SimWithTraceReachesTheFileAndTracesEachCall)
 TEST(BackendSelector, UnsetOrEmptyMeansTheDefault)
 {
     TempDir dir;
-    portio::SystemPaths noPort{dir.file("no-proc"), dir.file("no-dev"), dir.file("no-proc"), dir.file("")};
+    portio::SystemPaths noPort{dir.file("no-proc"), dir.file("no-dev"), dir.file("no-proc"), dir.file(""), dir.file("")};
     for (const char* mode : std::initializer_list<const char*>{"", nullptr}) {
         Env env{{{"TENVARO_PORTIO_SIM", dir.file("port")}}};
         if (mode)
@@ -42,6 +42,22 @@ TEST(BackendSelector, UnsetOrEmptyMeansTheDefault)
         EXPECT_TRUE(chosen.backend) << chosen.error;
         EXPECT_TRUE(chosen.failure.empty()) << chosen.failure;
     }
+}
+
+// In a shared directory another user may plant a link at the simulated
+// port's lock, pointing at a file of the victim.
+TEST(BackendSelector, ALinkAtTheSimulatedPortsLockIsRefusedAndItsTargetKept)
+{
+    TempDir dir;
+    writeBytes(dir.file("victim"), {'k', 'e', 'e', 'p'});
+    std::filesystem::create_symlink(dir.file("victim"), dir.file("port.lock"));
+    Env env{{{"TENVARO_PORTIO", "sim"}, {"TENVARO_PORTIO_SIM", dir.file("port")}}};
+    auto chosen = BackendSelector::select(env.getter());
+    EXPECT_FALSE(chosen.backend);
+    EXPECT_EQ(chosen.exitCode, 2);
+    EXPECT_NE(chosen.error.find(dir.file("port.lock") + " is a symbolic link"), std::string::npos) << chosen.error;
+    EXPECT_EQ(fileText(dir.file("victim")), "keep");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("port"))) << "the port was touched";
 }
 
 struct BadCase {

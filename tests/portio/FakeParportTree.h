@@ -3,10 +3,12 @@
 #pragma once
 
 #include "BackendSelector.h"
+#include "PortLock.h"
 #include "TempDir.h"
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 class FakeParportTree {
@@ -20,6 +22,13 @@ public:
         std::filesystem::create_directories(port + "/devices");
         std::ofstream(port + "/base-addr") << base << "\t" << base + 0x400 << "\n";
         std::ofstream(port + "/devices/active") << "none\n";
+    }
+    // parportN whose base-addr holds `text` as it is.
+    void addPortText(const std::string& name, const std::string& text)
+    {
+        const std::string port = parportProc() + "/" + name;
+        std::filesystem::create_directories(port + "/devices");
+        std::ofstream(port + "/base-addr") << text;
     }
     void registerDevice(const std::string& port, const std::string& device)
     {
@@ -39,7 +48,15 @@ public:
     std::string processes() const { return dir_.file("proc"); }
     std::string file(const std::string& name) const { return dir_.file(name); }
 
-    portio::SystemPaths paths() const { return {parportProc(), devices(), processes(), dir_.file("")}; }
+    portio::SystemPaths paths() const
+    {
+        return {parportProc(), devices(), processes(), dir_.file(""), dir_.file("")};
+    }
+    // The real port's lock, taken the way the selector takes it.
+    std::unique_ptr<portio::PortLock> lockRealPort() const
+    {
+        return portio::PortLock::forRealPort("tenvaro-378", dir_.file(""), dir_.file(""));
+    }
 
 private:
     TempDir dir_;

@@ -32,6 +32,45 @@ TEST(ParportDirectory, NoDriverLoadedListsNothing)
     EXPECT_TRUE(directory.holders("parport0").empty());
 }
 
+struct BaseAddrCase {
+    const char* text;                   // the whole of base-addr
+    std::optional<std::uint32_t> base;  // none: no usable port
+};
+
+std::ostream& operator<<(std::ostream& out, const BaseAddrCase& c)
+{
+    return out << '"' << c.text << '"';
+}
+
+class BaseAddr : public ::testing::TestWithParam<BaseAddrCase> {};
+
+TEST_P(BaseAddr, IsReadExactlyOrNotAtAll)
+{
+    FakeParportTree tree;
+    tree.addPortText("parport0", GetParam().text);
+    const ParportDirectory directory(tree.parportProc(), tree.devices(), tree.processes());
+
+    const auto expected = GetParam().base ? std::vector<std::uint32_t>{*GetParam().base} : std::vector<std::uint32_t>{};
+    EXPECT_EQ(directory.bases(), expected);
+    EXPECT_EQ(directory.portAt(0x378), GetParam().base == 0x378u ? std::optional<std::string>("parport0") : std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, BaseAddr,
+    ::testing::Values(BaseAddrCase{"888\t1912\n", 0x378}, BaseAddrCase{"888", 0x378}, BaseAddrCase{"888\n", 0x378},
+                      BaseAddrCase{"888 \t \n", 0x378}, BaseAddrCase{"0888\t1912\n", 0x378},
+                      BaseAddrCase{"0\t0\n", 0}, BaseAddrCase{"65535\n", 0xFFFF},
+                      // 2^32 + 888: wraps to 0x378 in 32 bits
+                      BaseAddrCase{"4294968184\t1912\n", std::nullopt},
+                      BaseAddrCase{"65536\n", std::nullopt}, BaseAddrCase{"66424\n", std::nullopt},
+                      BaseAddrCase{"99999999999999999999888\n", std::nullopt},
+                      BaseAddrCase{"888garbage\n", std::nullopt}, BaseAddrCase{"888\tgarbage\n", std::nullopt},
+                      BaseAddrCase{"888.0\n", std::nullopt}, BaseAddrCase{"0x378\n", std::nullopt},
+                      BaseAddrCase{"-888\n", std::nullopt}, BaseAddrCase{"-4294966408\n", std::nullopt},
+                      BaseAddrCase{"+888\n", std::nullopt}, BaseAddrCase{" 888\n", std::nullopt},
+                      BaseAddrCase{"\n888\n", std::nullopt}, BaseAddrCase{"", std::nullopt},
+                      BaseAddrCase{"\t1912\n", std::nullopt}));
+
 struct HolderCase {
     const char* registered; // entry under devices/
     const char* described;  // part of the description

@@ -1,17 +1,39 @@
 // One Tenvaro per port: the lock refuses a second holder at once and names
-// the first, and is gone with its holder.
+// the first as the kernel knows it, is gone with its holder, and never uses,
+// writes or follows a file another user controls; a real port's shared lock
+// is root's alone, so no other user can hold it against anyone.
 #include "PortLock.h"
 
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
 using portio::PortLock;
+namespace fs = std::filesystem;
+
+constexpr uid_t kOtherUser = 65534;   // nobody
+constexpr uid_t kThirdUser = 65533;
+
+// A row's words as a test name.
+std::string testName(std::string words)
+{
+    for (char& c : words)
+        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return words;
+}
 
 long refusedHolder(const std::string& path)
 {
@@ -23,54 +45,141 @@ long refusedHolder(const std::string& path)
     return -1;
 }
 
+mode_t modeOf(const std::string& path)
+{
+    struct stat status {};
+    ::lstat(path.c_str(), &status);
+    return status.st_mode & 07777;
+}
+
+uid_t ownerOf(const std::string& path)
+{
+    struct stat status {};
+    ::lstat(path.c_str(), &status);
+    return status.st_uid;
+}
+
+void becomeUser(uid_t uid)
+{
+    if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)
+        ::_exit(100);
+}
+
+// A process running `body` (as `uid` unless that is -1) until released; the
+// body's result is its exit code, which release() hands back.
+class Child {
+public:
+    Child(uid_t uid, const std::function<int()>& body)
+    {
+        int ready[2], release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0)
+            throw std::runtime_error("pipe");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            if (uid != uid_t(-1))
+                becomeUser(uid);
+            const int code = body();
+            char byte = 1;
+            (void)!::write(ready[1], &byte, 1);
+            (void)!::read(release[0], &byte, 1);
+            ::_exit(code);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        char byte = 0;
+        (void)!::read(ready[0], &byte, 1);
+        ::close(ready[0]);
+        release_ = release[1];
+    }
+    ~Child() { release(); }
+
+    pid_t pid() const { return pid_; }
+    int release()
+    {
+        if (release_ >= 0) {
+            ::close(release_);
+            release_ = -1;
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+            code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+        }
+        return code_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    int code_ = -1;
+};
+
+// `body` run as another user to its end; its exit code.
+int runAs(uid_t uid, const std::function<int()>& body)
+{
+    Child child(uid, body);
+    return child.release();
+}
+
 TEST(PortLock, ASecondHolderInTheSameProcessIsRefusedNamingTheFirst)
 {
     TempDir dir;
     const std::string path = dir.file("port.lock");
     {
         PortLock first(path);
-        EXPECT_EQ(fileText(path), std::to_string(::getpid()) + "\n");
         EXPECT_EQ(refusedHolder(path), ::getpid());
     }
     EXPECT_EQ(refusedHolder(path), -1) << "the lock outlived its holder";
 }
 
-TEST(PortLock, AnotherProcessHoldingItIsNamedWithoutWaiting)
+TEST(PortLock, IsAFileOfThisUserOnlyWithNothingWrittenInside)
 {
     TempDir dir;
     const std::string path = dir.file("port.lock");
-    int ready[2], release[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        PortLock held(path);
-        char byte = 1;
-        (void)!::write(ready[1], &byte, 1);
-        (void)!::read(release[0], &byte, 1);
-        ::_exit(0);
+    const mode_t previous = ::umask(0);
+    {
+        PortLock lock(path);
+        EXPECT_EQ(modeOf(path), 0600u);
+        EXPECT_EQ(ownerOf(path), ::geteuid());
+        EXPECT_EQ(fileText(path), "");
     }
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::umask(previous);
 
-    EXPECT_EQ(refusedHolder(path), child);
-
-    (void)!::write(release[1], &byte, 1);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_EQ(refusedHolder(path), -1) << "the lock outlived the process that held it";
-    for (int fd : {ready[0], ready[1], release[0], release[1]})
-        ::close(fd);
+    // One an older version left open to everyone becomes private.
+    const std::string old = dir.file("old.lock");
+    writeBytes(old, {'1', '\n'});
+    ::chmod(old.c_str(), 0666);
+    PortLock lock(old);
+    EXPECT_EQ(modeOf(old), 0600u);
+    EXPECT_EQ(fileText(old), "1\n");
 }
 
-TEST(PortLock, AFileLeftByAKilledHolderDoesNotBlock)
+TEST(PortLock, AnotherProcessHoldingItIsNamedByTheKernelNotByTheFilesText)
+{
+    TempDir dir;
+    const std::string path = dir.file("port.lock");
+    {
+        Child holder(uid_t(-1), [&] {
+            static std::unique_ptr<PortLock> held;
+            held = std::make_unique<PortLock>(path);
+            return 0;
+        });
+        // Whoever can write the file could put any process id into it.
+        writeBytes(path, {'1', '\n'});
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(refusedHolder(path), holder.pid());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
+    EXPECT_EQ(refusedHolder(path), -1) << "the lock outlived the process that held it";
+}
+
+TEST(PortLock, AFileLeftByAKilledHolderDoesNotBlockAndIsNotWritten)
 {
     TempDir dir;
     const std::string path = dir.file("port.lock");
     writeBytes(path, {'9', '9', '9', '9', '9', '9', '9', '\n'});
     PortLock lock(path);
-    EXPECT_EQ(fileText(path), std::to_string(::getpid()) + "\n");
+    EXPECT_EQ(fileText(path), "9999999\n");
 }
 
 TEST(PortLock, AnUnusableDirectoryIsAnErrorNotARefusal)
@@ -83,6 +192,188 @@ TEST(PortLock, AnUnusableDirectoryIsAnErrorNotARefusal)
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("/nonexistent-dir/port.lock"), std::string::npos) << e.what();
     }
+}
+
+// What may sit at a private lock's name instead of this user's file.
+struct ForeignCase {
+    const char* name;
+    const char* said;
+    bool needsRoot; // to give a file to another user
+};
+
+std::ostream& operator<<(std::ostream& out, const ForeignCase& c)
+{
+    return out << c.name;
+}
+
+class ForeignFile : public ::testing::TestWithParam<ForeignCase> {};
+
+TEST_P(ForeignFile, IsRefusedAtOnceAndLeftAsItWas)
+{
+    if (GetParam().needsRoot && ::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    TempDir dir;
+    const std::string path = dir.file("port.lock");
+    const std::string victim = dir.file("victim");
+    writeBytes(victim, {'k', 'e', 'e', 'p'});
+    const std::string kind = GetParam().name;
+    if (kind == "link")
+        fs::create_symlink(victim, path);
+    else if (kind == "dangling link")
+        fs::create_symlink(dir.file("nowhere"), path);
+    else if (kind == "directory")
+        fs::create_directory(path);
+    else if (kind == "fifo")
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    else if (kind == "another user's file") {
+        fs::copy_file(victim, path);
+        ASSERT_EQ(::chown(path.c_str(), kOtherUser, kOtherUser), 0);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        PortLock lock(path);
+        FAIL() << "took a lock on " << kind;
+    } catch (const PortLock::InUse&) {
+        FAIL() << "reported as in use";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(GetParam().said), std::string::npos) << e.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(fileText(victim), "keep");
+    EXPECT_FALSE(fs::exists(dir.file("nowhere"))) << "created a file through a link";
+    if (kind == "another user's file") {
+        EXPECT_EQ(fileText(path), "keep");
+        EXPECT_EQ(ownerOf(path), kOtherUser);
+        EXPECT_EQ(modeOf(path), 0644u) << "changed another user's file";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ForeignFile,
+                         ::testing::Values(ForeignCase{"link", "symbolic link", false},
+                                           ForeignCase{"dangling link", "", false},
+                                           ForeignCase{"directory", "not a regular file", false},
+                                           ForeignCase{"fifo", "not a regular file", false},
+                                           ForeignCase{"another user's file", "belongs to another user (uid 65534)",
+                                                       true}),
+                         [](const auto& info) { return testName(info.param.name); });
+
+// ---- A real port's shared lock, between users ----
+
+class SharedLock : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root, to act as other users";
+        // Laid out like /run/lock: root's, sticky, writable by all.
+        shared_ = dir_.file("lock");
+        own_ = dir_.file("own");
+        fs::create_directory(shared_);
+        fs::create_directory(own_);
+        ::chmod(dir_.file("").c_str(), 0755);
+        ::chmod(shared_.c_str(), 01777);
+        ::chmod(own_.c_str(), 01777);
+    }
+
+    std::unique_ptr<PortLock> take() const { return PortLock::forRealPort("tenvaro-378", shared_, own_); }
+    std::string sharedFile() const { return shared_ + "/tenvaro-378.lock"; }
+
+    // As `uid`: 0 when refused naming `holder`, 1 when not refused, 2 when
+    // refused naming another process.
+    int refusalSeenBy(uid_t uid, pid_t holder) const
+    {
+        return runAs(uid, [&] {
+            try {
+                static std::unique_ptr<PortLock> lock;
+                lock = take();
+                return 1;
+            } catch (const PortLock::InUse& e) {
+                return e.pid == holder ? 0 : 2;
+            }
+        });
+    }
+
+    TempDir dir_;
+    std::string shared_;
+    std::string own_;
+};
+
+TEST_F(SharedLock, RootsIsPrivateToRootAndRefusesEveryUserNamingItsHolder)
+{
+    const auto lock = take();
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(lock->path(), sharedFile());
+    EXPECT_EQ(ownerOf(sharedFile()), 0u);
+    EXPECT_EQ(modeOf(sharedFile()), 0600u);
+    EXPECT_THROW(take(), PortLock::InUse);
+    EXPECT_EQ(refusalSeenBy(kOtherUser, ::getpid()), 0);
+}
+
+TEST_F(SharedLock, UnheldItRefusesNoOneAndEachUserLocksItsOwnFile)
+{
+    take().reset(); // made, then let go
+    EXPECT_EQ(refusalSeenBy(kOtherUser, 0), 1);
+    Child holder(kOtherUser, [&] {
+        static std::unique_ptr<PortLock> lock;
+        lock = take();
+        return lock && lock->path() == own_ + "/tenvaro-378-65534.lock" ? 0 : 1;
+    });
+    EXPECT_EQ(refusalSeenBy(kOtherUser, holder.pid()), 0) << "the same user's second one went on";
+    EXPECT_EQ(refusalSeenBy(kThirdUser, 0), 1) << "another user's own lock refused a third";
+    EXPECT_EQ(holder.release(), 0);
+}
+
+// Another user got to the shared lock's name first.
+struct SquatCase {
+    const char* name;
+};
+
+std::ostream& operator<<(std::ostream& out, const SquatCase& c)
+{
+    return out << c.name;
+}
+
+class SharedLockSquatted : public SharedLock, public ::testing::WithParamInterface<SquatCase> {};
+
+TEST_P(SharedLockSquatted, NeitherKeepsAnyoneFromThePortNorChangesTheVictim)
+{
+    const std::string victim = dir_.file("victim");
+    writeBytes(victim, {'k', 'e', 'e', 'p'});
+    const std::string kind = GetParam().name;
+    // The squatter holds whatever it planted, locked, for as long as the test runs.
+    Child squatter(kOtherUser, [&] {
+        if (kind == "link to a root file")
+            return ::symlink(victim.c_str(), sharedFile().c_str()) == 0 ? 0 : 1;
+        const int fd = ::open(sharedFile().c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+        return fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 0 : 1;
+    });
+    ASSERT_EQ(ownerOf(sharedFile()), kOtherUser);
+
+    EXPECT_EQ(refusalSeenBy(kThirdUser, 0), 1) << "a user was kept off the port";
+    const auto lock = take();
+    ASSERT_TRUE(lock) << "root was kept off the port";
+    EXPECT_EQ(lock->path(), sharedFile());
+    EXPECT_EQ(ownerOf(sharedFile()), 0u) << "root's lock is not a file of root's own";
+    EXPECT_EQ(modeOf(sharedFile()), 0600u);
+    EXPECT_EQ(fileText(victim), "keep");
+    EXPECT_EQ(ownerOf(victim), 0u);
+    EXPECT_EQ(refusalSeenBy(kThirdUser, ::getpid()), 0) << "root's new lock is not seen";
+    EXPECT_EQ(squatter.release(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SharedLockSquatted,
+                         ::testing::Values(SquatCase{"file held locked"}, SquatCase{"link to a root file"}),
+                         [](const auto& info) { return testName(info.param.name); });
+
+TEST_F(SharedLock, IsNeverMadeInADirectoryAnotherUserControls)
+{
+    ASSERT_EQ(::chown(shared_.c_str(), kOtherUser, kOtherUser), 0);
+    ::chmod(shared_.c_str(), 0755);
+    const auto lock = take();
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(lock->path(), own_ + "/tenvaro-378-0.lock");
+    EXPECT_FALSE(fs::exists(sharedFile()));
 }
 
 } // namespace

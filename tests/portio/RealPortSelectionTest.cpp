@@ -31,11 +31,6 @@ Selection choose(const FakeParportTree& tree, const std::string& mode)
     return BackendSelector::select(env.getter(), tree.paths());
 }
 
-std::string realLock(const FakeParportTree& tree)
-{
-    return tree.file("tenvaro-378.lock");
-}
-
 template <typename Scratch>
 void expectStandIn(Selection& chosen, const Scratch& tree)
 {
@@ -67,7 +62,7 @@ TEST(RealPortSelection, AutoLeavesTheRealPortFreeWhenItFallsBack)
     FakeParportTree tree;
     Selection chosen = choose(tree, "auto");
     ASSERT_TRUE(chosen.backend) << chosen.error;
-    EXPECT_NO_THROW(portio::PortLock(realLock(tree)));
+    EXPECT_NO_THROW(tree.lockRealPort());
 }
 
 struct ExplicitCase {
@@ -90,7 +85,7 @@ TEST_P(ExplicitWayWithoutPort, FailsWithTheFixAndTouchesNothing)
     for (const std::string& part : GetParam().mentions)
         EXPECT_TRUE(contains(chosen.failure, part)) << "missing \"" << part << "\" in:\n" << chosen.failure;
     expectStandIn(chosen, tree);
-    EXPECT_NO_THROW(portio::PortLock(realLock(tree))) << "a failed start kept the port locked";
+    EXPECT_NO_THROW(tree.lockRealPort()) << "a failed start kept the port locked";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -153,7 +148,8 @@ TEST_P(SecondInstance, IsRefusedNamingTheFirstAndLeavesItsPinsAlone)
     std::unique_ptr<portio::PortLock> realHolder;
     Selection first;
     if (std::string(GetParam().first) == "real") {
-        realHolder = std::make_unique<portio::PortLock>(realLock(tree));
+        realHolder = tree.lockRealPort();
+        ASSERT_TRUE(realHolder);
     } else {
         first = choose(tree, GetParam().first);
         ASSERT_TRUE(first.backend && first.failure.empty()) << first.error << first.failure;
@@ -193,6 +189,7 @@ protected:
         Env env{{{"TENVARO_PORTIO", mode}, {"TENVARO_PORTIO_SIM", dir_.file("port")}}};
         portio::SystemPaths paths;
         paths.lockDirectory = dir_.file("");
+        paths.privateLockDirectory = dir_.file("");
         return BackendSelector::select(env.getter(), paths);
     }
 

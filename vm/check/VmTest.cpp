@@ -224,7 +224,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{5, "another_ppdev_program", {"held by a program using /dev/parport0", "(tenvaro-vmguest)"}, "rawclaim"},
         RefusalCase{7, "lp_driver_loaded", {"held by the lp printer driver", "sudo modprobe -r lp"}, nullptr},
         RefusalCase{9, "user_not_in_group_lp", {"/dev/parport0: Permission denied", "group lp", "log in again"}, nullptr},
-        RefusalCase{10, "user_without_ioperm", {"TENVARO_PORTIO=direct", "CAP_SYS_RAWIO"}, nullptr}),
+        RefusalCase{10, "user_without_ioperm", {"TENVARO_PORTIO=direct", "CAP_SYS_RAWIO"}, nullptr},
+        RefusalCase{27, "another_user_while_roots_holds_it",
+                    {"the parallel port at 0x378 is already in use by Tenvaro (process "}, "holder-27"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SecondInstance, TheFirstKeepsRunningAndRestoresWhenItEnds)
@@ -484,6 +486,77 @@ TEST(RealProgram, ASecondIsRefusedNamingTheFirstAndTouchesNothing)
     EXPECT_EQ(lineStarting(*result, "second-trace-lines "), "second-trace-lines 0");
     // Still the start alone: the first made no access while the second ran.
     EXPECT_EQ(lineStarting(*result, "first-trace-lines "), "first-trace-lines 28");
+}
+
+// ---- Least privilege under direct access ----
+
+std::string statusLine(const vm::CaseResult& result, const std::string& field)
+{
+    return lineStarting(result, "status: " + field + ":");
+}
+
+TEST(LeastPrivilege, DirectAccessRunsTheWindowAsTheUserAndStillReachesThePort)
+{
+    const vm::CaseResult* result = run().caseResult(24);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(lineStarting(*result, "window not up"), "") << "the window never came up";
+    EXPECT_EQ(statusLine(*result, "Uid"), "status: Uid:\t1000\t1000\t1000\t1000") << allOutput(*result);
+    EXPECT_EQ(statusLine(*result, "Gid"), "status: Gid:\t1000\t1000\t1000\t1000") << allOutput(*result);
+    EXPECT_EQ(statusLine(*result, "CapPrm"), "status: CapPrm:\t0000000000000000");
+    EXPECT_EQ(statusLine(*result, "CapEff"), "status: CapEff:\t0000000000000000");
+    EXPECT_EQ(result->exitCode, 0) << allOutput(*result);
+    EXPECT_EQ(linesStarting(*result, "stderr: "), std::vector<std::string>{}) << allOutput(*result);
+
+    // Its start came before the change of user, its restore after it: both
+    // must have reached the port, exactly as the model says.
+    ASSERT_GE(result->trace.size(), 2u);
+    unsigned address = 0, data = 0, control = 0;
+    ASSERT_EQ(std::sscanf(result->trace[0].c_str(), "R 0x%x 0x%x", &address, &data), 2);
+    ASSERT_EQ(std::sscanf(result->trace[1].c_str(), "R 0x%x 0x%x", &address, &control), 2);
+    EXPECT_EQ(data, 0x69u);
+    PortModel model(Way::Direct, std::uint8_t(data), std::uint8_t(control));
+    const std::vector<RegisterWrite> expected = model.sessionWrites(vm::everyLineLow());
+    EXPECT_EQ(traceWrites(result->trace), expected);
+    auto events = run().caseEvents(24);
+    ASSERT_TRUE(events);
+    EXPECT_EQ(writesIn(*events), model.onTheWire(expected, 0));
+    const std::vector<RegisterWrite> wire = writesIn(*events);
+    ASSERT_GE(wire.size(), 2u);
+    EXPECT_EQ(wire[wire.size() - 2], (RegisterWrite{PortModel::kData, 0x69}));
+    EXPECT_EQ(wire.back(), (RegisterWrite{PortModel::kControl, std::uint8_t(control)}));
+}
+
+// ---- Lock files another user controls ----
+
+struct SquatCase {
+    int number;
+    const char* name;
+};
+
+std::ostream& operator<<(std::ostream& out, const SquatCase& c)
+{
+    return out << c.name;
+}
+
+class SquattedLock : public ::testing::TestWithParam<SquatCase> {};
+
+TEST_P(SquattedLock, KeepsNoOneFromThePortAndBecomesRootsOwnFile)
+{
+    const vm::CaseResult* result = run().caseResult(GetParam().number);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->exitCode, 0) << allOutput(*result);
+    EXPECT_EQ(lineStarting(*result, "claimed"), "claimed") << allOutput(*result);
+    EXPECT_EQ(run().value("shared-lock-" + std::to_string(GetParam().number)), "0 600");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SquattedLock,
+                         ::testing::Values(SquatCase{25, "another_user_holds_a_file_at_its_name"},
+                                           SquatCase{26, "another_user_planted_a_link_at_its_name"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SquattedLock, ALinkToRootsFileLeavesTheFileAsItWas)
+{
+    EXPECT_EQ(run().value("victim-26"), "keep");
 }
 
 } // namespace

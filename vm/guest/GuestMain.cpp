@@ -9,6 +9,7 @@
 //   hold                 keep the controller alive until SIGTERM
 //   rawclaim             hold the port as another ppdev program would
 //   claim                take the port through the selected backend and let go
+//   squat PATH           hold a flock on PATH until SIGTERM
 //   drop UID GID [GROUP...] -- PROGRAM ARGS   run as an unprivileged user
 //   mark VALUE           write a marker the host finds in its port trace
 //   poke ADDRESS VALUE   write a port register directly
@@ -36,6 +37,8 @@ int main(int argc, char** argv)
         return guest::rawClaim();
     if (command == "claim")
         return guest::claim();
+    if (command == "squat" && argc == 3)
+        return guest::squat(argv[2]);
     if (command == "drop" && argc > 4)
         return guest::drop(argc - 2, argv + 2);
     if (command == "mark" && argc == 3)
@@ -45,7 +48,8 @@ int main(int argc, char** argv)
                            static_cast<std::uint8_t>(std::stoul(argv[3], nullptr, 0)));
     if (command == "bench")
         return guest::bench();
-    std::fprintf(stderr, "usage: %s session PULSE | guard | gone | hold | rawclaim | claim | drop UID GID [GROUP...] -- "
+    std::fprintf(stderr, "usage: %s session PULSE | guard | gone | hold | rawclaim | claim | squat PATH | "
+                         "drop UID GID [GROUP...] -- "
                          "PROGRAM [ARGS] | mark VALUE | poke ADDRESS VALUE | bench\n",
                  argv[0]);
     return 2;

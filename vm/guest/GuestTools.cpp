@@ -14,6 +14,7 @@
 #include <linux/ppdev.h>
 #include <string>
 #include <sys/io.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <vector>
@@ -62,6 +63,20 @@ int rawClaim()
     std::ofstream("/tmp/tenvaro-rawclaim") << "claimed\n";
     awaitSigterm(terminate);
     ::ioctl(fd, PPRELEASE);
+    ::close(fd);
+    return 0;
+}
+
+int squat(const char* path)
+{
+    const sigset_t terminate = blockSigterm();
+    const int fd = ::open(path, O_RDWR | O_CREAT, 0644);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
+        std::printf("squat: %s\n", std::strerror(errno));
+        return 1;
+    }
+    std::ofstream("/tmp/tenvaro-squatting") << "squatting\n";
+    awaitSigterm(terminate);
     ::close(fd);
     return 0;
 }

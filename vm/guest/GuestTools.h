@@ -23,6 +23,11 @@ void awaitSigterm(const sigset_t& blocked);
 // and holds it until SIGTERM; touches /tmp/tenvaro-rawclaim once it does.
 int rawClaim();
 
+// Holds an exclusive flock on `path` (made if missing, mode 0644) until
+// SIGTERM, as another user squatting a lock file would; touches
+// /tmp/tenvaro-squatting once it does.
+int squat(const char* path);
+
 // Points every descriptor of this process open on `device` at /dev/null
 // instead, closing the device. False (and says why) when there was none.
 bool replaceDescriptorsOf(const char* device);

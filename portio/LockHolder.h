@@ -1,0 +1,17 @@
+// Who holds a lock on a file, as the kernel says it (/proc/locks), so that a
+// refusal names the real holder: text inside a lock file could be written by
+// anyone who can write the file.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace portio {
+
+// The process id of a process holding a lock on the file (`device`, `inode`),
+// 0 when it runs in a pid namespace this process cannot see; nothing when no
+// one holds one. Processes waiting for the lock do not count.
+std::optional<long> lockHolder(dev_t device, ino_t inode, const std::string& locksFile = "/proc/locks");
+
+} // namespace portio
