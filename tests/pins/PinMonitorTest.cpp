@@ -77,6 +77,7 @@ public:
     bool canWriteStatus() const override { return true; }
     std::string watchedFile() const override { return {}; }
     std::string description() const override { return "refusing"; }
+    std::uint32_t base() const override { return 0x378; }
 
 private:
     std::string refusal_;
