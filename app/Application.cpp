@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QIcon>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QWidget>
@@ -16,9 +17,13 @@ Application::Application(int& argc, char** argv)
     , title_(titleFor(applicationFilePath()))
 {
     setApplicationName(title_);
-    // Named as a PNG: a QIcon made from a file name without a suffix would
-    // first load the shared MIME database to learn the file's type.
-    setWindowIcon(QIcon(QPixmap(QStringLiteral(":/MAINICON"), "PNG")));
+    // Read as a PNG and nothing else: a QIcon made from a file name without
+    // a suffix would first load the shared MIME database to learn its type,
+    // and a reader left to guess the format loads every image plugin (gif,
+    // ico, jpeg) before the window can be shown.
+    QImageReader icon(QStringLiteral(":/MAINICON"), "png");
+    icon.setAutoDetectImageFormat(false);
+    setWindowIcon(QIcon(QPixmap::fromImage(icon.read())));
 
     // A signal, the session ending (Qt closes the windows) or the last
     // window closing: every way out leaves the loop, so main returns and

@@ -1,17 +1,20 @@
 #!/bin/sh
 # Start-up of Tenvaro against a bare Qt window built alongside it, measured in
-# the same run on the same virtual display, the two started alternately:
+# the same run on the same virtual display, the programs started in turn:
 # time from exec to the window's first Expose on the X server, peak RSS
 # (VmHWM) and resident RSS (VmRSS) once the window is painted. Prints the
-# medians and their ratios; it never passes or fails on them.
+# medians and their ratios; it never passes or fails on them. A second
+# baseline, the bare window with one caption in Tenvaro's face, shows what
+# drawing any text at all costs.
 #   sh bench/startup.sh [BUILD_DIR] [RUNS]
 set -eu
 BUILD=${1:-build}
 RUNS=${2:-15}
 TENVARO=$BUILD/app/Tenvaro
 BARE=$BUILD/bench/bare_window
+LABEL=$BUILD/bench/label_window
 PROBE=$BUILD/bench/startup_probe
-for program in "$TENVARO" "$BARE" "$PROBE"; do
+for program in "$TENVARO" "$BARE" "$LABEL" "$PROBE"; do
     [ -x "$program" ] || { echo "build $BUILD first: $program is missing" >&2; exit 1; }
 done
 
@@ -29,11 +32,12 @@ until wmctrl -m >/dev/null 2>&1; do sleep 0.05; done
 export TENVARO_PORTIO=sim TENVARO_PORTIO_SIM="$WORK/port" XDG_RUNTIME_DIR="$WORK"
 
 # Each line: milliseconds to the shown window, peak kB, resident kB.
-: >"$WORK/tenvaro"; : >"$WORK/bare"
+: >"$WORK/tenvaro"; : >"$WORK/bare"; : >"$WORK/label"
 i=0
 while [ "$i" -lt "$RUNS" ]; do
     "$PROBE" Tenvaro "$TENVARO" >>"$WORK/tenvaro" 2>/dev/null
     "$PROBE" BareWindow "$BARE" >>"$WORK/bare" 2>/dev/null
+    "$PROBE" LabelWindow "$LABEL" >>"$WORK/label" 2>/dev/null
     i=$((i + 1))
 done
 
@@ -46,7 +50,16 @@ row() { # label column unit
     awk -v l="$1" -v t="$t" -v b="$b" -v u="$3" \
         'BEGIN {printf "%-26s Tenvaro %8.1f %s   bare Qt window %8.1f %s   ratio %.2f\n", l, t, u, b, u, t / b}'
 }
-echo "runs: $RUNS each, alternating (medians)"
+caption_row() { # label column unit
+    c=$(median "$WORK/label" "$2"); b=$(median "$WORK/bare" "$2"); t=$(median "$WORK/tenvaro" "$2")
+    awk -v l="$1" -v c="$c" -v b="$b" -v t="$t" -v u="$3" \
+        'BEGIN {printf "%-26s one caption %8.1f %s   ratio to bare %.2f   Tenvaro to it %.2f\n", l, c, u, c / b, t / c}'
+}
+echo "runs: $RUNS each, in turn (medians)"
 row "start-up to shown window:" 1 ms
 row "peak RSS (VmHWM):" 2 kB
 row "steady RSS (VmRSS):" 3 kB
+echo "the bare window with one caption in Tenvaro's face:"
+caption_row "start-up to shown window:" 1 ms
+caption_row "peak RSS (VmHWM):" 2 kB
+caption_row "steady RSS (VmRSS):" 3 kB
