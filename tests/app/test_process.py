@@ -57,7 +57,7 @@ class OnTheDesktop(DesktopCase):
         for action in ("_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"):
             self.assertNotIn(action, allowed)
 
-        # The frame's outer corner sits where the form was designed to open.
+        # The frame's outer corner sits where the window always opens.
         left, _, top, _ = (int(value) for value in
                            re.search(r"_NET_FRAME_EXTENTS\(CARDINAL\) = (.*)", properties).group(1).split(", "))
         x, y = self.desktop.client_origin(window)
