@@ -1,13 +1,14 @@
-"""A virtual X desktop and a Tenvaro process on it, driven as a user would.
+"""A virtual X desktop and a Tenvaro process on it, driven as a user would;
+what every process test shares.
 
 Xvfb with openbox as the window manager; xdotool and wmctrl for the mouse,
 the keyboard and the close box. The program runs on the simulated port with
-a trace, so every port access can be checked afterwards.
+a trace, so every port access can be checked afterwards: the port as found,
+the trace of the start and of the restore, and assertRestored live here.
 """
 
 import os
 import shutil
-import signal
 import subprocess
 import tempfile
 import time
@@ -15,7 +16,13 @@ import unittest
 
 TENVARO = os.environ.get("TENVARO_BIN", "../../build/app/Tenvaro")
 FAULTS = os.environ.get("TENVARO_FAULTS_BIN", "../../build/app/faults/Tenvaro")
+# The simulated port's data, status and control bytes as every run finds
+# them: high and low bits mixed, control's upper four set, so a restore that
+# misses a bit shows.
 FOUND = (0x5A, 0x7F, 0xE4)
+# Data and control once the window has brought all twelve lines low (the
+# last writes of start_trace).
+ALL_LOW = (0x00, 0x0B)
 
 # Client-area centres of the form's controls (parent offset + control centre).
 CONTROL_CENTRES = {
@@ -98,6 +105,12 @@ class Desktop:
     def close_box(self, window):
         self.run("wmctrl", "-i", "-c", window)
 
+    def answer_message_box(self, window):
+        """Waits for the one message box beside `window` and presses Enter in it."""
+        boxes = self.wait_for_windows(2)
+        [box] = [b for b in boxes if b != window]
+        self.key(box, "Return")
+
     @staticmethod
     def _wait_for(condition, what, timeout=15):
         deadline = time.monotonic() + timeout
@@ -108,7 +121,17 @@ class Desktop:
         raise AssertionError(f"timed out waiting for {what}")
 
 
-class DesktopCase(unittest.TestCase):
+class PortChecks(unittest.TestCase):
+    def assertRestored(self, run, body=(), exit_code=0, before=None):
+        """The exit status, then the trace: `before` (the whole start to the
+        twelve lines low when None), `body`, and the restore; the file as found."""
+        self.assertEqual(run.wait(), exit_code, run.stderr)
+        start = start_trace() if before is None else before
+        self.assertEqual(run.trace_lines(), start + list(body) + restore_trace())
+        self.assertEqual(run.port_bytes(), FOUND)
+
+
+class DesktopCase(PortChecks):
     """Test cases that share one desktop; start() runs a Tenvaro on it."""
 
     @classmethod
@@ -120,9 +143,15 @@ class DesktopCase(unittest.TestCase):
         cls.desktop.stop()
 
     def start(self, binary=TENVARO, **kwargs):
-        run = Run(binary, self.desktop, FOUND, **kwargs)
+        run = Run(binary, self.desktop, **kwargs)
         self.addCleanup(run.cleanup)
         return run
+
+    def start_shown(self, binary=TENVARO, **kwargs):
+        """start(), and its one window once it is shown."""
+        run = self.start(binary, **kwargs)
+        [window] = self.desktop.wait_for_windows()
+        return run, window
 
 
 class Run:
@@ -133,7 +162,7 @@ class Run:
     (self.stderr then stays empty); `preexec_fn` runs in the child before
     the program starts."""
 
-    def __init__(self, binary, desktop=None, found=(0x5A, 0x7F, 0xE4), extra_env=None, sim=None, args=(),
+    def __init__(self, binary, desktop=None, found=FOUND, extra_env=None, sim=None, args=(),
                  unset=(), stderr=subprocess.PIPE, preexec_fn=None):
         self.dir = tempfile.mkdtemp(prefix="tenvaro-process-")
         self.sim = sim or os.path.join(self.dir, "port")
@@ -191,9 +220,16 @@ class Run:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
-def start_trace(data, control):
-    """The accesses from start to the window's twelve lines low, on a port found at data/control."""
-    lines = [f"R 0x378 0x{data:02X}", f"R 0x37A 0x{control:02X}", "W 0x378 0x00", "W 0x37A 0x05",
+def trace_line(kind, address, value):
+    """One line of TENVARO_PORTIO_TRACE: "R 0x378 0x00" (a read and the byte
+    it returned) or "W 0x37A 0x05" (a write)."""
+    return f"{kind} 0x{address:X} 0x{value:02X}"
+
+
+def start_trace(found=FOUND):
+    """The accesses from start to the window's twelve lines low, on a port found as `found`."""
+    data, _, control = found
+    lines = [trace_line("R", 0x378, data), trace_line("R", 0x37A, control), "W 0x378 0x00", "W 0x37A 0x05",
              "R 0x37A 0x05", "W 0x37A 0x05"]
     lines += ["R 0x378 0x00", "W 0x378 0x00"] * 8
     lines += ["R 0x37A 0x05", "W 0x37A 0x07", "R 0x37A 0x07", "W 0x37A 0x03", "R 0x37A 0x03",
@@ -201,5 +237,11 @@ def start_trace(data, control):
     return lines
 
 
-def restore_trace(data, control):
-    return [f"W 0x378 0x{data:02X}", f"W 0x37A 0x{control:02X}"]
+def restore_trace(found=FOUND):
+    """The two writes that put a port found as `found` back."""
+    data, _, control = found
+    return [trace_line("W", 0x378, data), trace_line("W", 0x37A, control)]
+
+
+# The construction's four accesses: all that comes before Qt starts.
+RECORDED = start_trace()[:4]

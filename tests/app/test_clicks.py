@@ -1,14 +1,9 @@
 """Clicks far from a control's indicator and caption, under a real X server."""
 
-import os
 import time
 import unittest
 
-from desktop import Desktop, Run, restore_trace, start_trace
-
-TENVARO = os.environ.get("TENVARO_BIN", "../../build/app/Tenvaro")
-FOUND = (0x5A, 0x7F, 0xE4)
-ALL_LOW = (0x00, 0x0B)  # data, control with every pin low
+from desktop import ALL_LOW, FOUND, TENVARO, Desktop, PortChecks, Run
 
 # Client-area points 2 px inside the right edge of a control, at its middle:
 # group box offset + control's left + width - 2, top + height / 2.
@@ -18,11 +13,11 @@ INSIDE_RIGHT_EDGE = {
 }
 
 
-class ClicksAtTheEdge(unittest.TestCase):
+class ClicksAtTheEdge(PortChecks):
     def setUp(self):
         self.desktop = Desktop()
         self.addCleanup(self.desktop.stop)
-        self.run_ = Run(TENVARO, self.desktop, FOUND)
+        self.run_ = Run(TENVARO, self.desktop)
         self.addCleanup(self.run_.cleanup)
         [self.window] = self.desktop.wait_for_windows()
 
@@ -47,13 +42,11 @@ class ClicksAtTheEdge(unittest.TestCase):
         self.wait_for_port((0x00, FOUND[1], 0x03))
 
         self.desktop.close_box(self.window)
-        self.assertEqual(self.run_.wait(), 0, self.run_.stderr)
-        self.assertEqual(self.run_.trace_lines(), start_trace(*FOUND[::2]) + [
+        self.assertRestored(self.run_, [
             "R 0x378 0x00", "W 0x378 0x02",
             "R 0x37A 0x0B", "W 0x37A 0x03",
             "R 0x378 0x02", "W 0x378 0x00",
-        ] + restore_trace(*FOUND[::2]))
-        self.assertEqual(self.run_.port_bytes(), FOUND)
+        ])
 
 
 if __name__ == "__main__":

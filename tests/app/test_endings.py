@@ -9,11 +9,10 @@ import tempfile
 import time
 import unittest
 
-from desktop import FAULTS, FOUND, TENVARO, DesktopCase, Run, restore_trace, start_trace
+from desktop import FAULTS, FOUND, RECORDED, TENVARO, DesktopCase, PortChecks, Run, restore_trace, start_trace
+
 # Lines in the trace once the window has driven all twelve lines low.
-STARTED = len(start_trace(*FOUND[::2]))
-# Only the construction's four accesses come before Qt starts.
-RECORDED = start_trace(*FOUND[::2])[:4]
+STARTED = len(start_trace())
 # Qt's debug output on stderr from its first moment.
 CHATTY_QT = {"QT_LOGGING_RULES": "qt.*.debug=true", "QT_FORCE_STDERR_LOGGING": "1"}
 
@@ -32,27 +31,16 @@ def name_of(number):
     return signal.Signals(number).name if number in signal.Signals._value2member_map_ else str(number)
 
 
-class Rows(unittest.TestCase):
-    def assertEnded(self, run, exit_code, body=None, before=None):
-        """The exit status, then the trace: `before` (the whole start when None),
-        `body`, and the restore; the file as found."""
-        self.assertEqual(run.wait(), exit_code, run.stderr)
-        start = start_trace(*FOUND[::2]) if before is None else before
-        self.assertEqual(run.trace_lines(), start + (body or []) + restore_trace(*FOUND[::2]))
-        self.assertEqual(run.port_bytes(), FOUND)
-
-
-class OnTheDesktop(Rows, DesktopCase):
+class OnTheDesktop(DesktopCase):
     def test_each_signal_restores_and_ends_as_it_should(self):
         # A quiet one through the loop with exit 0; a crash signal from its
         # handler, and then the process dies of it.
         for number, exit_code in [(n, 0) for n in QUIET] + [(n, -n) for n in CRASH]:
             with self.subTest(name_of(number)):
-                run = self.start()
-                [window] = self.desktop.wait_for_windows()
+                run, window = self.start_shown()
                 self.desktop.click(window, "D5")
                 run.signal(number)
-                self.assertEnded(run, exit_code, ["R 0x378 0x00", "W 0x378 0x20"])
+                self.assertRestored(run, ["R 0x378 0x00", "W 0x378 0x20"], exit_code=exit_code)
                 self.assertEqual(run.stderr, "")
 
     def test_a_real_crash_inside_an_event_handler_restores(self):
@@ -60,22 +48,20 @@ class OnTheDesktop(Rows, DesktopCase):
         for crash, number in (("segv", signal.SIGSEGV), ("abort", signal.SIGABRT),
                               ("terminate", signal.SIGABRT)):
             with self.subTest(crash):
-                run = self.start(FAULTS, extra_env={"TENVARO_TEST_CRASH": crash})
-                [window] = self.desktop.wait_for_windows()
+                run, window = self.start_shown(FAULTS, extra_env={"TENVARO_TEST_CRASH": crash})
                 self.desktop.click(window, "D2")
                 self.desktop.key(window, "x")
-                self.assertEnded(run, -number, ["R 0x378 0x00", "W 0x378 0x04"])
+                self.assertRestored(run, ["R 0x378 0x00", "W 0x378 0x04"], exit_code=-number)
 
     def test_a_signal_while_a_fault_box_is_open_ends_and_restores(self):
-        run = self.start()
-        [window] = self.desktop.wait_for_windows()
+        run, window = self.start_shown()
         os.truncate(run.sim, 1)  # the control register's byte is gone
         self.desktop.click(window, "Strobe")
         boxes = self.desktop.wait_for_windows(2)
         self.assertEqual(len(boxes), 2)
         run.signal(signal.SIGTERM)
         self.assertEqual(run.wait(), 0, run.stderr)
-        self.assertEqual(run.trace_lines()[-2:], restore_trace(*FOUND[::2]))
+        self.assertEqual(run.trace_lines()[-2:], restore_trace())
         data, _, control = run.port_bytes()  # the status byte was cut off with the file
         self.assertEqual((data, control), FOUND[::2])
         self.assertEqual(run.stderr.count("the file was truncated"), 1, run.stderr)
@@ -90,7 +76,7 @@ class OnTheDesktop(Rows, DesktopCase):
         plain = self.start()
         _, plain_shot, plain_geometry = picture(plain)
         plain.signal(signal.SIGTERM)
-        self.assertEnded(plain, 0)
+        self.assertRestored(plain)
 
         run = self.start(args=["-qwindowtitle", "X", "-reverse", "-style", "windows", "-platform", "bogus"])
         window, shot, geometry = picture(run)
@@ -99,7 +85,7 @@ class OnTheDesktop(Rows, DesktopCase):
         self.assertTrue(shot == plain_shot, "the window looks different with the options")
         self.desktop.click(window, "D3")  # where the left-to-right form has it
         self.desktop.click(window, "BitBtn1")
-        self.assertEnded(run, 0, ["R 0x378 0x00", "W 0x378 0x08"])
+        self.assertRestored(run, ["R 0x378 0x00", "W 0x378 0x08"])
 
     def test_stderr_into_a_pipe_nobody_reads_any_more(self):
         read_end, write_end = os.pipe()
@@ -112,25 +98,24 @@ class OnTheDesktop(Rows, DesktopCase):
         self.desktop.click(window, "D1")
         self.assertIsNone(run.process.poll(), "ended by writing to the pipe")
         run.signal(signal.SIGTERM)
-        self.assertEnded(run, 0, ["R 0x378 0x00", "W 0x378 0x02"])
+        self.assertRestored(run, ["R 0x378 0x00", "W 0x378 0x02"])
 
     def test_started_with_stdout_and_stderr_closed(self):
         def close_output():
             os.close(1)
             os.close(2)
 
-        run = self.start(extra_env=CHATTY_QT, preexec_fn=close_output)
-        [window] = self.desktop.wait_for_windows()
+        run, window = self.start_shown(extra_env=CHATTY_QT, preexec_fn=close_output)
         time.sleep(1)  # a warning taken for a signal would end it about now
         self.assertIsNone(run.process.poll())
         self.desktop.click(window, "D1")
         self.desktop.click(window, "BitBtn1")
-        self.assertEnded(run, 0, ["R 0x378 0x00", "W 0x378 0x02"])
+        self.assertRestored(run, ["R 0x378 0x00", "W 0x378 0x02"])
 
 
-class WhenQtCannotStart(Rows):
+class WhenQtCannotStart(PortChecks):
     def start(self, **kwargs):
-        run = Run(TENVARO, None, FOUND, **kwargs)
+        run = Run(TENVARO, **kwargs)
         self.addCleanup(run.cleanup)
         return run
 
@@ -142,7 +127,7 @@ class WhenQtCannotStart(Rows):
 
     def test_no_display(self):
         run = self.start(unset=["DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY"])
-        self.assertEnded(run, 1, before=RECORDED)
+        self.assertRestored(run, exit_code=1, before=RECORDED)
         self.assertOneLine(run, "DISPLAY is not set")
 
     def test_a_display_that_refuses_the_connection(self):
@@ -165,19 +150,19 @@ class WhenQtCannotStart(Rows):
             display = ":" + pipe.readline().strip()
         run = self.start(extra_env={"DISPLAY": display, "XAUTHORITY": os.path.join(scratch, "none")},
                          unset=["QT_QPA_PLATFORM"])
-        self.assertEnded(run, 1, before=RECORDED)
+        self.assertRestored(run, exit_code=1, before=RECORDED)
         self.assertOneLine(run, f"the X display {display} (DISPLAY) refuses the connection")
 
     def test_a_platform_plugin_that_does_not_exist(self):
         run = self.start(extra_env={"QT_QPA_PLATFORM": "bogus"})
-        self.assertEnded(run, 1, before=RECORDED)
+        self.assertRestored(run, exit_code=1, before=RECORDED)
         self.assertOneLine(run, 'the Qt platform "bogus" (QT_QPA_PLATFORM) cannot be started')
 
     def test_platform_on_the_command_line_is_not_read(self):
         run = self.start(args=["-platform", "bogus"])  # offscreen, from the environment
         run.wait_for_trace(STARTED)
         run.signal(signal.SIGTERM)
-        self.assertEnded(run, 0)
+        self.assertRestored(run)
 
 
 class BadFiles(unittest.TestCase):
@@ -197,7 +182,7 @@ class BadFiles(unittest.TestCase):
         return self.path("fifo")
 
     def refused(self, says, **kwargs):
-        run = Run(TENVARO, None, FOUND, **kwargs)
+        run = Run(TENVARO, **kwargs)
         self.addCleanup(run.cleanup)
         self.assertEqual(run.wait(timeout=10), 2, run.stderr)
         self.assertIn(says, run.stderr)

@@ -3,21 +3,14 @@
 import os
 import re
 import signal
-import subprocess
 import unittest
 
-from desktop import FAULTS, FOUND, TENVARO, Desktop, DesktopCase, Run, restore_trace, start_trace
+from desktop import ALL_LOW, FAULTS, FOUND, RECORDED, TENVARO, Desktop, DesktopCase, PortChecks, Run, restore_trace
 
 
 class OnTheDesktop(DesktopCase):
-    def assertRestored(self, run, body, exit_code=0):
-        self.assertEqual(run.wait(), exit_code, run.stderr)
-        self.assertEqual(run.trace_lines(), start_trace(*FOUND[::2]) + body + restore_trace(*FOUND[::2]))
-        self.assertEqual(run.port_bytes(), FOUND)
-
     def test_clicks_reach_the_port_and_closing_restores_it(self):
-        run = self.start()
-        [window] = self.desktop.wait_for_windows()
+        run, window = self.start_shown()
         for control in ("D3", "D3", "D7", "Strobe", "INIT", "INIT", "SLCTIN"):
             self.desktop.click(window, control)
         self.desktop.click(window, "BitBtn1")
@@ -40,14 +33,12 @@ class OnTheDesktop(DesktopCase):
         }
         for name, close in ways.items():
             with self.subTest(name):
-                run = self.start()
-                [window] = self.desktop.wait_for_windows()
+                run, window = self.start_shown()
                 close(window)
                 self.assertRestored(run, [])
 
     def test_the_window_manager_is_asked_for_a_fixed_frame_with_a_close_box_only(self):
-        run = self.start()
-        [window] = self.desktop.wait_for_windows()
+        run, window = self.start_shown()
         properties = self.desktop.run("xprop", "-id", window, "_MOTIF_WM_HINTS", "WM_NORMAL_HINTS",
                                       "_NET_FRAME_EXTENTS", "_NET_WM_ALLOWED_ACTIONS").stdout
 
@@ -66,7 +57,7 @@ class OnTheDesktop(DesktopCase):
         for action in ("_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"):
             self.assertNotIn(action, allowed)
 
-        # The frame's outer corner sits where the form was designed to open.
+        # The frame's outer corner sits where the window always opens.
         left, _, top, _ = (int(value) for value in
                            re.search(r"_NET_FRAME_EXTENTS\(CARDINAL\) = (.*)", properties).group(1).split(", "))
         x, y = self.desktop.client_origin(window)
@@ -75,8 +66,7 @@ class OnTheDesktop(DesktopCase):
         self.assertRestored(run, [])
 
     def test_escape_does_not_close(self):
-        run = self.start()
-        [window] = self.desktop.wait_for_windows()
+        run, window = self.start_shown()
         self.desktop.key(window, "Escape")
         self.desktop.key(window, "Return")
         self.assertEqual(run.process.poll(), None)
@@ -93,12 +83,9 @@ class OnTheDesktop(DesktopCase):
         self.assertEqual(run.stderr.count("Injected failure in window."), 1, run.stderr)
 
     def test_exception_in_a_click_is_shown_and_the_window_goes_on(self):
-        run = self.start(FAULTS, extra_env={"TENVARO_TEST_THROW": "click"})
-        [window] = self.desktop.wait_for_windows()
+        run, window = self.start_shown(FAULTS, extra_env={"TENVARO_TEST_THROW": "click"})
         self.desktop.click(window, "D0")  # its handler fails before reaching the port
-        boxes = self.desktop.wait_for_windows(2)
-        [box] = [b for b in boxes if b != window]
-        self.desktop.key(box, "Return")
+        self.desktop.answer_message_box(window)
         self.desktop.click(window, "D1")
         self.desktop.click(window, "BitBtn1")
         self.assertRestored(run, ["R 0x378 0x00", "W 0x378 0x02"])
@@ -108,8 +95,7 @@ class OnTheDesktop(DesktopCase):
     def test_signals_end_through_the_same_path_as_closing(self):
         for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal.Signals(number).name):
-                run = self.start()
-                [window] = self.desktop.wait_for_windows()
+                run, window = self.start_shown()
                 self.desktop.click(window, "D5")
                 run.signal(number)
                 self.assertRestored(run, ["R 0x378 0x00", "W 0x378 0x20"])
@@ -120,30 +106,26 @@ class OnTheDesktop(DesktopCase):
         for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal.Signals(number).name):
                 run = self.start()
-                run.wait_for_trace(4)
+                run.wait_for_trace(len(RECORDED))
                 run.signal(number)
                 self.assertRestored(run, [])
 
     def test_signal_while_a_message_box_is_open_still_restores(self):
-        run = self.start(FAULTS, extra_env={"TENVARO_TEST_THROW": "click"})
-        [window] = self.desktop.wait_for_windows()
+        run, window = self.start_shown(FAULTS, extra_env={"TENVARO_TEST_THROW": "click"})
         self.desktop.click(window, "D0")
         self.desktop.wait_for_windows(2)
         run.signal(signal.SIGTERM)
         self.assertRestored(run, [])
 
     def test_a_second_instance_is_refused_and_the_first_keeps_its_pins(self):
-        first = self.start()
-        [window] = self.desktop.wait_for_windows()
+        first, window = self.start_shown()
         self.desktop.click(window, "D2")
-        second = Run(TENVARO, self.desktop, FOUND, sim=first.sim)
-        self.addCleanup(second.cleanup)
-        [box] = self.desktop.wait_for_windows(2)[-1:]
-        self.desktop.key(box, "Return")
+        second = self.start(sim=first.sim)
+        self.desktop.answer_message_box(window)
         self.assertEqual(second.wait(), 1)
         self.assertIn(f"process {first.process.pid}", second.stderr)
         self.assertEqual(second.trace_lines(), [])
-        self.assertEqual(first.port_bytes(), (0x04, FOUND[1], 0x0B))
+        self.assertEqual(first.port_bytes(), (0x04, FOUND[1], ALL_LOW[1]))
         self.desktop.click(window, "BitBtn1")
         self.assertRestored(first, ["R 0x378 0x00", "W 0x378 0x04"])
 
@@ -153,8 +135,7 @@ class OnTheDesktop(DesktopCase):
         self.desktop.wait_for_windows()
         for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal.Signals(number).name):
-                second = Run(TENVARO, self.desktop, FOUND, sim=first.sim)
-                self.addCleanup(second.cleanup)
+                second = self.start(sim=first.sim)
                 self.desktop.wait_for_windows(2)
                 second.signal(number)
                 self.assertEqual(second.wait(), 1)
@@ -164,47 +145,43 @@ class OnTheDesktop(DesktopCase):
         self.assertRestored(first, [])
 
     def test_removed_port_file_is_reported_and_the_window_goes_on(self):
-        run = self.start()
-        [window] = self.desktop.wait_for_windows()
+        run, window = self.start_shown()
         os.unlink(run.sim)
         self.desktop.click(window, "D4")
-        boxes = self.desktop.wait_for_windows(2)
-        [box] = [b for b in boxes if b != window]
-        self.desktop.key(box, "Return")
+        self.desktop.answer_message_box(window)
         self.desktop.click(window, "BitBtn1")
         self.assertEqual(run.wait(), 0, run.stderr)
-        self.assertEqual(run.trace_lines()[-4:], ["R 0x378 0x00", "W 0x378 0x10"] + restore_trace(*FOUND[::2]))
+        self.assertEqual(run.trace_lines()[-4:], ["R 0x378 0x00", "W 0x378 0x10"] + restore_trace())
         # Once, though the click and both restoring writes met it: one fault.
         self.assertEqual(run.stderr.count("was removed"), 1, run.stderr)
 
 
-class WhenTheDisplayGoesAway(unittest.TestCase):
-    def test_x_server_killed_still_restores(self):
+class WhenTheDisplayGoesAway(PortChecks):
+    def start(self):
+        """A desktop of its own, with Tenvaro on it: the test kills its X server."""
         desktop = Desktop()
         self.addCleanup(desktop.stop)
-        run = Run(TENVARO, desktop, FOUND)
+        run = Run(TENVARO, desktop)
         self.addCleanup(run.cleanup)
+        return desktop, run
+
+    def test_x_server_killed_still_restores(self):
+        desktop, run = self.start()
         [window] = desktop.wait_for_windows()
         desktop.click(window, "D6")
         desktop.kill_server()
-        self.assertEqual(run.wait(), 1, run.stderr)  # Qt ends the process itself when its display goes
-        self.assertEqual(run.trace_lines(),
-                         start_trace(*FOUND[::2]) + ["R 0x378 0x00", "W 0x378 0x40"] + restore_trace(*FOUND[::2]))
-        self.assertEqual(run.port_bytes(), FOUND)
-
+        # Qt ends the process itself when its display goes.
+        self.assertRestored(run, ["R 0x378 0x00", "W 0x378 0x40"], exit_code=1)
 
     def test_x_server_killed_with_the_port_gone_reports_the_failed_restore_on_stderr(self):
         # The message boxes are gone with the display: the failure of the
         # restore can only be told on stderr, and must not crash the exit.
-        desktop = Desktop()
-        self.addCleanup(desktop.stop)
-        run = Run(TENVARO, desktop, FOUND)
-        self.addCleanup(run.cleanup)
+        desktop, run = self.start()
         desktop.wait_for_windows()
         os.unlink(run.sim)
         desktop.kill_server()
         self.assertEqual(run.wait(), 1, run.stderr)
-        self.assertEqual(run.trace_lines()[-2:], restore_trace(*FOUND[::2]))
+        self.assertEqual(run.trace_lines()[-2:], restore_trace())
         # Both restoring writes meet the same fault; it is told once.
         self.assertEqual(run.stderr.count("Tenvaro: the simulated port's file"), 1, run.stderr)
 
@@ -217,7 +194,7 @@ class WithoutADesktop(unittest.TestCase):
         }
         for variable, (value, mentioned) in cases.items():
             with self.subTest(variable):
-                run = Run(TENVARO, None, FOUND, extra_env={variable: value})
+                run = Run(TENVARO, extra_env={variable: value})
                 self.addCleanup(run.cleanup)
                 self.assertEqual(run.wait(), 2)
                 self.assertIn(mentioned, run.stderr)
@@ -227,7 +204,7 @@ class WithoutADesktop(unittest.TestCase):
     def test_bad_port_choices_exit_2_naming_the_accepted_forms_before_touching_the_port(self):
         for value in ("", "378", "0xZZ", "0x10000", "0xFFFF", "/dev/null", "parport99"):
             with self.subTest(value=value):
-                run = Run(TENVARO, None, FOUND, extra_env={"TENVARO_PORT": value})
+                run = Run(TENVARO, extra_env={"TENVARO_PORT": value})
                 self.addCleanup(run.cleanup)
                 self.assertEqual(run.wait(), 2)
                 self.assertIn("TENVARO_PORT=" + value + " ", run.stderr)

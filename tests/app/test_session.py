@@ -10,12 +10,9 @@ import os
 import subprocess
 import unittest
 
-from desktop import Desktop, Run, restore_trace, start_trace
+from desktop import FAULTS, TENVARO, Desktop, PortChecks, Run
 
-TENVARO = os.environ.get("TENVARO_BIN", "../../build/app/Tenvaro")
-FAULTS = os.environ.get("TENVARO_FAULTS_BIN", "../../build/app/faults/Tenvaro")
 SESSION_MANAGER = os.environ.get("TENVARO_SESSION_MANAGER", "../../build/tests/app/session_manager")
-FOUND = (0x5A, 0x7F, 0xE4)
 
 
 class SessionManager:
@@ -49,7 +46,7 @@ class SessionManager:
                 os.unlink(path)
 
 
-class WhenTheSessionEnds(unittest.TestCase):
+class WhenTheSessionEnds(PortChecks):
     def setUp(self):
         self.desktop = Desktop()
         self.addCleanup(self.desktop.stop)
@@ -59,17 +56,12 @@ class WhenTheSessionEnds(unittest.TestCase):
 
     def start(self, binary=TENVARO, extra_env=None):
         """Tenvaro in the session, its window shown and registered with the manager."""
-        run = Run(binary, self.desktop, FOUND,
+        run = Run(binary, self.desktop,
                   extra_env=dict(extra_env or {}, SESSION_MANAGER=self.manager.network_id))
         self.addCleanup(run.cleanup)
         [window] = self.desktop.wait_for_windows()
         self.assertRegex(self.manager.line(), r"^registered \S+$")
         return run, window
-
-    def assertRestored(self, run, body, exit_code=0):
-        self.assertEqual(run.wait(), exit_code, run.stderr)
-        self.assertEqual(run.trace_lines(), start_trace(*FOUND[::2]) + body + restore_trace(*FOUND[::2]))
-        self.assertEqual(run.port_bytes(), FOUND)
 
     def assertLoggedOut(self):
         """It ended on the logout itself: it saved, was told to die, and said goodbye."""
