@@ -90,8 +90,12 @@ app_end() {
 app_case() {
     name=$1 signal=$2 data=$3 second=${4:-} mode=${5:-ppdev}
     rm -f /tmp/trace-$name /tmp/trace-$name-second
+    # Direct access is started through sudo, as a user starts it; root
+    # logged in directly would rightly be told on stderr that it stays root.
+    as_user=
+    [ "$mode" != direct ] || as_user="SUDO_UID=$USER_ID SUDO_GID=$USER_ID"
     case_begin $name 0x378 "$data"
-    app_start $name TENVARO_PORTIO=$mode
+    app_start $name TENVARO_PORTIO=$mode $as_user
     first=$app_pid
     echo "app $first"
     if ! started /tmp/trace-$name; then
@@ -129,6 +133,7 @@ app_case app-direct-sigabrt ABRT 0x18 "" direct
 # Tenvaro on direct access, started through sudo: once the window is up it
 # must run as the user, with no capability, and still put the port back.
 rm -f /tmp/trace-app-direct-drops-root
+echo "=== user $USER_ID"
 case_begin app-direct-drops-root 0x378 0x69
 app_start app-direct-drops-root SUDO_UID=$USER_ID SUDO_GID=$USER_ID TENVARO_PORTIO=direct
 if started /tmp/trace-app-direct-drops-root; then

@@ -36,9 +36,9 @@ bool noLpModule()
     return run().value("no") == "lp module";
 }
 
-// A case whose program drove the port at 0x378 through `way`: its report,
-// what reached the port up to the marker `until` (the case's end when
-// empty), and the registers the program says it found.
+// A case whose program drove the port at 0x378: its report, what reached
+// the port up to the marker `until` (the case's end when empty), and the
+// registers the program says it found (read by each fixture).
 template <typename Case>
 class DrivenPort : public ::testing::TestWithParam<Case> {
 protected:
@@ -478,8 +478,14 @@ TEST(LeastPrivilege, DirectAccessRunsTheWindowAsTheUserAndStillReachesThePort)
     const vm::CaseResult* result = run().caseResult("app-direct-drops-root");
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(lineStarting(*result, "window not up"), "") << "the window never came up";
-    EXPECT_EQ(statusLine(*result, "Uid"), "status: Uid:\t1000\t1000\t1000\t1000") << allOutput(*result);
-    EXPECT_EQ(statusLine(*result, "Gid"), "status: Gid:\t1000\t1000\t1000\t1000") << allOutput(*result);
+    // The user sudo names: the guest's unprivileged user, real, effective,
+    // saved and file-system ids alike.
+    const std::string user = run().value("user");
+    ASSERT_FALSE(user.empty()) << "the guest named no user";
+    ASSERT_NE(user, "0");
+    const std::string ids = "\t" + user + "\t" + user + "\t" + user + "\t" + user;
+    EXPECT_EQ(statusLine(*result, "Uid"), "status: Uid:" + ids) << allOutput(*result);
+    EXPECT_EQ(statusLine(*result, "Gid"), "status: Gid:" + ids) << allOutput(*result);
     EXPECT_EQ(statusLine(*result, "CapPrm"), "status: CapPrm:\t0000000000000000");
     EXPECT_EQ(statusLine(*result, "CapEff"), "status: CapEff:\t0000000000000000");
     EXPECT_EQ(result->exitCode, 0) << allOutput(*result);
