@@ -43,12 +43,9 @@ inline std::vector<Step> everyLineLow()
     return steps;
 }
 
-// Written to an otherwise unused register of the emulated port (base + 7) so
-// that the host can cut its trace of the port into the guest's cases.
-constexpr std::uint32_t kMarkerAddress = 0x37F;
-constexpr std::uint8_t kCaseStart = 0x10; // + case number, before a case
-constexpr std::uint8_t kCaseEnd = 0x30;   // + case number, after it
-constexpr std::uint8_t kProgramEnded = 0x50; // + case number, between the program and what follows it
-constexpr std::uint8_t kCasesDone = 0x7F;
+// The trace lines of the real program's start: the data and control
+// registers read and driven low, then each of the twelve lines read and set
+// low. The guest waits for them before it acts on the running program.
+constexpr int kStartTraceLines = 2 + 2 + 2 * 12;
 
 } // namespace vm

@@ -6,11 +6,11 @@
 # MACHINE is the machine's parallel ports: lpt378 (the default: one port at
 # 0x378, the cases of init.sh), or one of the machines in ports.sh (other
 # bases, two ports: the cases of init-ports.sh).
-# Leaves in OUT_DIR: results.txt (the guest's report), port-trace.log (QEMU's
-# log of every access to the emulated port; for the other machines one
-# "W 0x27A 0x05" or "R 0x278 0xA5" line per access to any of the ports, with
-# its full I/O address), lpt.out (what the port printed; lpt1.out for a
-# second port), console.log (the kernel's console).
+# Leaves in OUT_DIR: results.txt (the guest's report, see guest-lib.sh),
+# port-trace.log (QEMU's log of the ports: one "W 0x37a 0x05" or
+# "R 0x278 0xa5" line per access to any of them, with its full I/O address),
+# lpt.out (what the port printed; lpt1.out for a second port), console.log
+# (the kernel's console).
 set -eu
 if [ $# -ne 4 ] && [ $# -ne 5 ]; then
     echo "usage: boot.sh GUEST_PROGRAM OUT_DIR KERNEL_DIR APPLICATION [MACHINE] (a build tree configured before" \
@@ -74,6 +74,7 @@ cp "$busybox" "$out/root/bin/busybox"
 cp "$guest" "$out/root/bin/tenvaro-vmguest"
 cp "$kernel"/modules/*.ko "$out/root/modules/"
 cp "$here/$init" "$out/root/init"
+cp "$here/guest-lib.sh" "$out/root/guest-lib.sh"
 [ "$machine" = lpt378 ] || cp "$here/ports.sh" "$out/root/ports.sh"
 
 mkdir -p "$out/root/app" "$out/root/etc/fonts" "$out/root/usr/share/fonts" "$out/root$(dirname "$offscreen")"
@@ -108,10 +109,24 @@ timeout 170 qemu-system-x86_64 -machine pc -accel tcg -m 512 -smp 1 -nic none \
     "$@" \
     -trace "$trace" -D "$out/port-trace.full.log" || status=$?
 tr -d '\r' <"$out/results.raw" >"$out/results.txt"
-# Up to the guest's "cases done" marker: the benchmark after it makes
-# hundreds of thousands of accesses nobody checks.
 if [ "$machine" = lpt378 ]; then
-    awk '{ print } /addr 0x07 val 0x7f$/ { exit }' "$out/port-trace.full.log" >"$out/port-trace.log"
+    # The port's own trace names the register by its offset from 0x378.
+    # Up to the guest's "cases-done" marker: the benchmark after it makes
+    # hundreds of thousands of accesses nobody checks.
+    marks=$(sed -n 's/^=== markers \(0x[0-9A-F]*\)$/\1/p' "$out/results.txt")
+    last=$(sed -n 's/^=== mark \(0x[0-9A-F]*\) cases-done$/\1/p' "$out/results.txt")
+    awk -v base=$((0x378)) -v marks=$((${marks:-0})) -v last=$((${last:-0})) '
+        function number(hex,   n, i) {
+            n = 0
+            for (i = 3; i <= length(hex); i++) n = n * 16 + index("0123456789abcdef", substr(hex, i, 1)) - 1
+            return n
+        }
+        /parallel_ioport_(read|write) / && $(NF - 3) == "addr" {
+            write = $0 ~ /parallel_ioport_write /
+            address = base + number($(NF - 2))
+            printf "%s 0x%x %s\n", (write ? "W" : "R"), address, $NF
+            if (write && address == marks && number($NF) == last) exit
+        }' "$out/port-trace.full.log" >"$out/port-trace.log"
 else
     sed -n "s/.*memory_region_ops_\(read\|write\) .* addr \(0x[0-9a-f]*\) value \(0x[0-9a-f]*\) size 1 name 'parallel'.*/\1 \2 \3/p" \
         "$out/port-trace.full.log" | sed 's/^read/R/; s/^write/W/' >"$out/port-trace.log"

@@ -45,6 +45,43 @@ inline std::vector<std::string> linesStarting(const CaseResult& result, const st
     return lines;
 }
 
+// What the guest put on the register at `address` before the case
+// ("put 0x378 0xA5"); -1 when it put nothing there.
+inline int putBefore(const CaseResult& result, std::uint32_t address)
+{
+    for (const std::string& line : result.output) {
+        unsigned at = 0;
+        unsigned value = 0;
+        if (std::sscanf(line.c_str(), "put 0x%x 0x%x", &at, &value) == 2 && at == address)
+            return int(value);
+    }
+    return -1;
+}
+
+// The byte a session pulsed out ("pulse P"); 0 when it names none.
+inline char pulseOf(const CaseResult& result)
+{
+    const std::string line = lineStarting(result, "pulse ");
+    return line.size() == 7 ? line[6] : 0;
+}
+
+// The registers as found, from the first two reads of a program's trace:
+// the data and then the control register, at their addresses on 0x378.
+inline bool foundIn(const std::vector<std::string>& trace, std::uint8_t& data, std::uint8_t& control)
+{
+    unsigned dataAt = 0;
+    unsigned controlAt = 0;
+    unsigned d = 0;
+    unsigned c = 0;
+    if (trace.size() < 2 || std::sscanf(trace[0].c_str(), "R 0x%x 0x%x", &dataAt, &d) != 2 ||
+        std::sscanf(trace[1].c_str(), "R 0x%x 0x%x", &controlAt, &c) != 2 || dataAt != PortModel::kData ||
+        controlAt != PortModel::kControl)
+        return false;
+    data = std::uint8_t(d);
+    control = std::uint8_t(c);
+    return true;
+}
+
 // The writes in a TENVARO_PORTIO_TRACE file ("W 0x37A 0x05").
 inline std::vector<RegisterWrite> traceWrites(const std::vector<std::string>& trace)
 {

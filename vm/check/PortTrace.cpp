@@ -1,23 +1,11 @@
-// Reading the full-address port log and finding the cases in it.
+// Reading the port log and cutting it at markers.
 #include "PortTrace.h"
-
-#include "Scenario.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 
 namespace vm {
-namespace {
-
-constexpr std::uint32_t kMarkerOffset = kMarkerAddress & 7;
-
-bool isMarker(const IoAccess& access, std::uint8_t value)
-{
-    return access.write && (access.address & 7) == kMarkerOffset && access.value == value;
-}
-
-} // namespace
 
 PortTrace::PortTrace(const std::string& path)
 {
@@ -32,14 +20,15 @@ PortTrace::PortTrace(const std::string& path)
     }
 }
 
-std::optional<std::vector<IoAccess>> PortTrace::caseAccesses(int number) const
+std::optional<std::vector<IoAccess>> PortTrace::between(std::uint32_t marks, std::uint8_t from, std::uint8_t to) const
 {
-    const auto start = std::find_if(accesses_.begin(), accesses_.end(),
-                                    [&](const IoAccess& a) { return isMarker(a, std::uint8_t(kCaseStart + number)); });
+    const auto marker = [marks](std::uint8_t value) {
+        return [marks, value](const IoAccess& a) { return a.write && a.address == marks && a.value == value; };
+    };
+    const auto start = std::find_if(accesses_.begin(), accesses_.end(), marker(from));
     if (start == accesses_.end())
         return std::nullopt;
-    const auto end = std::find_if(start + 1, accesses_.end(),
-                                  [&](const IoAccess& a) { return isMarker(a, std::uint8_t(kCaseEnd + number)); });
+    const auto end = std::find_if(start + 1, accesses_.end(), marker(to));
     if (end == accesses_.end())
         return std::nullopt;
     return std::vector<IoAccess>(start + 1, end);

@@ -1,7 +1,6 @@
-// QEMU's log of every access to the parallel ports of a machine other than
-// the one with a single port at 0x378: one "W 0x27a 0xc" or "R 0x278 0xa5"
-// line per access, with the full I/O address (boot.sh writes it), cut into
-// the guest's cases by the markers it writes to a port's base + 7.
+// QEMU's log of every access to the parallel ports of a machine: one
+// "W 0x37a 0xc" or "R 0x278 0xa5" line per access, with the full I/O address
+// (boot.sh writes it), cut by the markers the guest writes.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +20,9 @@ class PortTrace {
 public:
     explicit PortTrace(const std::string& path);
 
-    // The accesses between the case's two markers; none when a marker is
-    // missing.
-    std::optional<std::vector<IoAccess>> caseAccesses(int number) const;
+    // The accesses between the write of `from` to `marks` and the next write
+    // of `to` there; none when a marker is missing.
+    std::optional<std::vector<IoAccess>> between(std::uint32_t marks, std::uint8_t from, std::uint8_t to) const;
 
 private:
     std::vector<IoAccess> accesses_;

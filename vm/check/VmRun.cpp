@@ -1,11 +1,9 @@
-// Parsing the guest's report and QEMU's "parallel_ioport_*" trace.
+// Parsing the guest's report and finding its cases in the port log.
 #include "VmRun.h"
 
-#include "Scenario.h"
-
-#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
 namespace vm {
@@ -16,34 +14,23 @@ bool startsWith(const std::string& text, const std::string& prefix)
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// "parallel_ioport_write write [SW] addr 0x02 val 0x0c"
-std::optional<PortEvent> parseEvent(const std::string& line)
-{
-    const auto at = line.find("parallel_ioport_");
-    const auto addr = line.find("addr 0x");
-    if (at == std::string::npos || addr == std::string::npos)
-        return std::nullopt;
-    unsigned offset = 0;
-    unsigned value = 0;
-    if (std::sscanf(line.c_str() + addr, "addr 0x%x val 0x%x", &offset, &value) != 2)
-        return std::nullopt;
-    const bool write = line.compare(at, 21, "parallel_ioport_write") == 0;
-    return PortEvent{write, offset, std::uint8_t(value)};
-}
-
-bool isMarker(const PortEvent& event, std::uint8_t value)
-{
-    return event.write && event.offset == kMarkerAddress - 0x378 && event.value == value;
-}
-
 } // namespace
 
 VmRun::VmRun(const std::string& directory)
+    : trace_(directory + "/port-trace.log")
 {
     readResults(directory + "/results.txt");
-    readPortTrace(directory + "/port-trace.log");
     std::ifstream printed(directory + "/lpt.out", std::ios::binary);
     printed_.assign(std::istreambuf_iterator<char>(printed), std::istreambuf_iterator<char>());
+}
+
+const VmRun& VmRun::of(const std::string& directory)
+{
+    static std::map<std::string, std::unique_ptr<const VmRun>> booted;
+    auto& slot = booted[directory];
+    if (!slot)
+        slot = std::make_unique<const VmRun>(directory);
+    return *slot;
 }
 
 void VmRun::readResults(const std::string& path)
@@ -59,19 +46,25 @@ void VmRun::readResults(const std::string& path)
         }
         std::istringstream words(line.substr(4));
         std::string word;
-        int number = 0;
+        std::string name;
         words >> word;
-        if (word == "case" && words >> number) {
-            current = &cases_[number];
-            words >> current->name;
+        if (word == "mark") {
+            // Inside a case as well as outside: the lines go on where they were.
+            std::string byte;
+            std::string label;
+            words >> byte;
+            std::getline(words >> std::ws, label);
+            markers_[label] = std::uint8_t(std::stoul(byte, nullptr, 16));
+        } else if (word == "case" && words >> name) {
+            current = &cases_[name];
+            current->name = name;
             lines = &current->output;
-        } else if (word == "trace" && words >> number) {
-            lines = &cases_[number].trace;
+        } else if (word == "trace" && words >> name) {
+            lines = &cases_[name].trace;
         } else if (word == "end") {
-            std::string next;
-            words >> next;
-            if (next != "trace" && current)
-                current->exitCode = std::stoi(line.substr(line.find_last_of(' ') + 1));
+            int exitCode = -1;
+            if (words >> name && name != "trace" && current && words >> exitCode)
+                current->exitCode = exitCode;
             current = nullptr;
             lines = &others_;
         } else {
@@ -83,37 +76,30 @@ void VmRun::readResults(const std::string& path)
     }
 }
 
-void VmRun::readPortTrace(const std::string& path)
+const CaseResult* VmRun::caseResult(const std::string& name) const
 {
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (auto event = parseEvent(line))
-            events_.push_back(*event);
-    }
-}
-
-const CaseResult* VmRun::caseResult(int number) const
-{
-    auto it = cases_.find(number);
+    auto it = cases_.find(name);
     return it == cases_.end() ? nullptr : &it->second;
 }
 
-std::optional<std::vector<PortEvent>> VmRun::caseEvents(int number) const
+std::optional<std::vector<IoAccess>> VmRun::between(const std::string& from, const std::string& to) const
 {
-    const auto start = std::uint8_t(kCaseStart + number);
-    const auto end = std::uint8_t(kCaseEnd + number);
-    auto first = events_.begin();
-    while (first != events_.end() && !isMarker(*first, start))
-        ++first;
-    if (first == events_.end())
+    const auto start = markers_.find(from);
+    const auto end = markers_.find(to);
+    const std::string marks = value("markers");
+    if (start == markers_.end() || end == markers_.end() || marks.empty())
         return std::nullopt;
-    auto last = first + 1;
-    while (last != events_.end() && !isMarker(*last, end))
-        ++last;
-    if (last == events_.end())
-        return std::nullopt;
-    return std::vector<PortEvent>(first + 1, last);
+    return trace_.between(std::uint32_t(std::stoul(marks, nullptr, 16)), start->second, end->second);
+}
+
+std::optional<std::vector<IoAccess>> VmRun::caseAccesses(const std::string& name) const
+{
+    return between("start " + name, "end " + name);
+}
+
+std::optional<std::vector<IoAccess>> VmRun::caseAccessesUntil(const std::string& name, const std::string& label) const
+{
+    return between("start " + name, label);
 }
 
 std::string VmRun::value(const std::string& key) const

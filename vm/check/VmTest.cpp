@@ -5,6 +5,7 @@
 // without touching the port; and the real program, ended by a signal, puts
 // the port back as it found it and lets go of it.
 #include "CaseText.h"
+#include "OnThePort.h"
 #include "PortModel.h"
 #include "Scenario.h"
 #include "VmRun.h"
@@ -17,39 +18,70 @@
 
 namespace {
 
-using vm::PortEvent;
-using vm::PortModel;
-using vm::RegisterWrite;
-using vm::Way;
-using vm::allOutput;
-using vm::contains;
-using vm::lineStarting;
-using vm::linesStarting;
-using vm::traceWrites;
+using namespace vm;
 
 const vm::VmRun& run()
 {
-    static const vm::VmRun result(TENVARO_VM_RUN);
-    return result;
+    return vm::VmRun::of(TENVARO_VM_RUN);
 }
 
-std::vector<RegisterWrite> writesIn(const std::vector<PortEvent>& events)
+std::vector<RegisterWrite> writesIn(const std::vector<IoAccess>& accesses)
 {
-    std::vector<RegisterWrite> writes;
-    for (const PortEvent& event : events) {
-        if (event.write && event.offset <= 2)
-            writes.push_back({0x378 + event.offset, event.value});
-    }
-    return writes;
+    return vm::writesTo(accesses, PortModel::kData);
 }
+
+// The printer driver's cases are missing where the kernel has no lp module.
+bool noLpModule()
+{
+    return run().value("no") == "lp module";
+}
+
+// A case whose program drove the port at 0x378: its report, what reached
+// the port up to the marker `until` (the case's end when empty), and the
+// registers the program says it found (read by each fixture).
+template <typename Case>
+class DrivenPort : public ::testing::TestWithParam<Case> {
+protected:
+    void read(const std::string& name, const std::string& until)
+    {
+        result_ = run().caseResult(name);
+        ASSERT_NE(result_, nullptr) << "the guest did not run this case";
+        auto accesses = run().caseAccesses(name);
+        ASSERT_TRUE(accesses) << "no markers around this case in the port trace";
+        if (!until.empty()) {
+            accesses = run().caseAccessesUntil(name, until);
+            ASSERT_TRUE(accesses) << "no marker after the program in the port trace";
+        }
+        // The program's first write is to the data register; anything
+        // written before it is the kernel's claim.
+        port_ = OnThePort(*accesses, PortModel::kData);
+    }
+
+    void expectFoundAsThePortHeld(Way way) const
+    {
+        EXPECT_EQ(foundData_, port_.dataBefore) << "the data register as found is not what the port held";
+        if (way == Way::Direct) {
+            EXPECT_TRUE(port_.claim.empty()) << "something wrote the port before the program";
+            EXPECT_EQ(foundControl_, port_.controlBefore) << "direct access should record the true control value";
+        } else {
+            ASSERT_FALSE(port_.claim.empty()) << "the kernel's claim wrote no control value";
+            EXPECT_EQ(foundControl_, port_.claim.back().value & 0x0F)
+                << "through ppdev the control value as found is the one the claim wrote (bits 0-3)";
+        }
+    }
+
+    const vm::CaseResult* result_ = nullptr;
+    OnThePort port_{{}, PortModel::kData};
+    std::uint8_t foundData_ = 0;
+    std::uint8_t foundControl_ = 0;
+};
 
 // ---- Sessions through the controller ----
 
 struct SessionCase {
-    int number;
+    const char* guestCase; // its name in init.sh
     const char* name;
     Way way;
-    char pulse;
 };
 
 std::ostream& operator<<(std::ostream& out, const SessionCase& c)
@@ -57,30 +89,17 @@ std::ostream& operator<<(std::ostream& out, const SessionCase& c)
     return out << c.name;
 }
 
-class Session : public ::testing::TestWithParam<SessionCase> {
+const SessionCase kSessions[] = {{"ppdev", "ppdev_as_root", Way::Ppdev},
+                                 {"direct", "direct_as_root", Way::Direct},
+                                 {"lp-member-ppdev", "ppdev_as_member_of_group_lp", Way::Ppdev}};
+
+class Session : public DrivenPort<SessionCase> {
 protected:
     void SetUp() override
     {
-        result_ = run().caseResult(GetParam().number);
-        ASSERT_NE(result_, nullptr) << "the guest did not run this case";
-        auto events = run().caseEvents(GetParam().number);
-        ASSERT_TRUE(events) << "no markers around this case in the port trace";
-        // The controller's first write is to the data register; anything
-        // written before it is the kernel's claim.
-        std::vector<RegisterWrite> writes = writesIn(*events);
-        auto first = writes.begin();
-        while (first != writes.end() && first->address != PortModel::kData)
-            ++first;
-        claim_.assign(writes.begin(), first);
-        session_.assign(first, writes.end());
-        for (const PortEvent& event : *events) {
-            if (event.write && event.offset == 0)
-                break;
-            if (!event.write && event.offset == 0)
-                dataBefore_ = event.value;
-            if (!event.write && event.offset == 2)
-                controlBefore_ = event.value;
-        }
+        read(GetParam().guestCase, "");
+        if (HasFatalFailure())
+            return;
         unsigned data = 0;
         unsigned control = 0;
         ASSERT_EQ(std::sscanf(lineStarting(*result_, "found ").c_str(), "found data 0x%x control 0x%x", &data,
@@ -89,18 +108,13 @@ protected:
             << allOutput(*result_);
         foundData_ = std::uint8_t(data);
         foundControl_ = std::uint8_t(control);
+        pulse_ = pulseOf(*result_);
+        ASSERT_NE(pulse_, 0) << "the session named no pulse\n" << allOutput(*result_);
     }
 
-    // Bits 4-7 the kernel keeps in its copy of control, from its claim.
-    std::uint8_t kernelBits() const { return claim_.empty() ? 0 : claim_.back().value & 0xF0; }
+    std::uint8_t kernelBits() const { return port_.kernelBits(); }
 
-    const vm::CaseResult* result_ = nullptr;
-    std::vector<RegisterWrite> claim_;
-    std::vector<RegisterWrite> session_;
-    int dataBefore_ = -1;    // the data register when last read before the controller's first write
-    int controlBefore_ = -1; // the same for control
-    std::uint8_t foundData_ = 0;
-    std::uint8_t foundControl_ = 0;
+    char pulse_ = 0;
 };
 
 TEST_P(Session, RanToTheEndAndReleasedThePort)
@@ -113,33 +127,25 @@ TEST_P(Session, RanToTheEndAndReleasedThePort)
 
 TEST_P(Session, RecordedTheRegistersAsFound)
 {
-    EXPECT_EQ(foundData_, dataBefore_) << "the data register as found is not what the port held";
-    if (GetParam().way == Way::Direct) {
-        EXPECT_TRUE(claim_.empty()) << "something wrote the port before the controller";
-        EXPECT_EQ(foundControl_, controlBefore_) << "direct access should record the true control value";
-    } else {
-        ASSERT_FALSE(claim_.empty()) << "the kernel's claim wrote no control value";
-        EXPECT_EQ(foundControl_, claim_.back().value & 0x0F)
-            << "through ppdev the control value as found is the one the claim wrote (bits 0-3)";
-    }
+    expectFoundAsThePortHeld(GetParam().way);
 }
 
 TEST_P(Session, TheControllerAskedForTheModelsWrites)
 {
     PortModel model(GetParam().way, foundData_, foundControl_);
-    EXPECT_EQ(traceWrites(result_->trace), model.sessionWrites(vm::scenarioSteps(GetParam().pulse)));
+    EXPECT_EQ(traceWrites(result_->trace), model.sessionWrites(vm::scenarioSteps(pulse_)));
 }
 
 TEST_P(Session, ThePortSawExactlyTheModelsWrites)
 {
     PortModel model(GetParam().way, foundData_, foundControl_);
-    const auto expected = model.onTheWire(model.sessionWrites(vm::scenarioSteps(GetParam().pulse)), kernelBits());
-    EXPECT_EQ(session_, expected);
+    const auto expected = model.onTheWire(model.sessionWrites(vm::scenarioSteps(pulse_)), kernelBits());
+    EXPECT_EQ(port_.program, expected);
 }
 
 TEST_P(Session, EveryLineReachedItsLevel)
 {
-    const auto steps = vm::scenarioSteps(GetParam().pulse);
+    const auto steps = vm::scenarioSteps(pulse_);
     std::size_t seen = 0;
     for (const std::string& line : result_->output) {
         unsigned number = 0;
@@ -158,30 +164,35 @@ TEST_P(Session, EveryLineReachedItsLevel)
 
 TEST_P(Session, RestoredThePortAsFound)
 {
-    ASSERT_GE(session_.size(), 2u);
+    const std::vector<RegisterWrite>& session = port_.program;
+    ASSERT_GE(session.size(), 2u);
     const std::uint8_t control = GetParam().way == Way::Direct ? foundControl_
                                                                : std::uint8_t(foundControl_ | kernelBits());
-    EXPECT_EQ(session_[session_.size() - 2], (RegisterWrite{PortModel::kData, foundData_}));
-    EXPECT_EQ(session_.back(), (RegisterWrite{PortModel::kControl, control}));
+    EXPECT_EQ(session[session.size() - 2], (RegisterWrite{PortModel::kData, foundData_}));
+    EXPECT_EQ(session.back(), (RegisterWrite{PortModel::kControl, control}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, Session,
-                         ::testing::Values(SessionCase{1, "ppdev_as_root", Way::Ppdev, 'P'},
-                                           SessionCase{2, "direct_as_root", Way::Direct, 'D'},
-                                           SessionCase{11, "ppdev_as_member_of_group_lp", Way::Ppdev, 'U'}),
+INSTANTIATE_TEST_SUITE_P(Backends, Session, ::testing::ValuesIn(kSessions),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Printing, EachSessionsPulseReachedTheHostOnce)
 {
     // No other case may clock a byte out: the refused ones touch nothing,
     // and the holder and the benchmark leave the strobe alone.
-    EXPECT_EQ(run().printed(), "PDU");
+    std::string pulses;
+    for (const SessionCase& session : kSessions) {
+        const vm::CaseResult* result = run().caseResult(session.guestCase);
+        ASSERT_NE(result, nullptr) << session.guestCase;
+        ASSERT_NE(pulseOf(*result), 0) << session.guestCase;
+        pulses += pulseOf(*result);
+    }
+    EXPECT_EQ(run().printed(), pulses);
 }
 
 // ---- Refusals ----
 
 struct RefusalCase {
-    int number;
+    const char* guestCase;
     const char* name;
     std::vector<std::string> mentions;
     const char* pidOf; // a holder whose pid the message must name
@@ -197,8 +208,8 @@ class Refusal : public ::testing::TestWithParam<RefusalCase> {};
 TEST_P(Refusal, FailsAtOnceSayingWhyAndHowAndTouchesNothing)
 {
     const RefusalCase& c = GetParam();
-    const vm::CaseResult* result = run().caseResult(c.number);
-    if (!result && c.number == 7)
+    const vm::CaseResult* result = run().caseResult(c.guestCase);
+    if (!result && noLpModule())
         GTEST_SKIP() << "this kernel has no lp module";
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->exitCode, 1) << "124 means it hung\n" << allOutput(*result);
@@ -211,22 +222,26 @@ TEST_P(Refusal, FailsAtOnceSayingWhyAndHowAndTouchesNothing)
         EXPECT_TRUE(contains(failure, "process " + pid + " ") || contains(failure, "process " + pid + ")"))
             << failure;
     }
-    auto events = run().caseEvents(c.number);
-    ASSERT_TRUE(events);
-    EXPECT_EQ(writesIn(*events), std::vector<RegisterWrite>{}) << "the refused instance wrote to the port";
+    auto accesses = run().caseAccesses(c.guestCase);
+    ASSERT_TRUE(accesses);
+    EXPECT_EQ(writesIn(*accesses), std::vector<RegisterWrite>{}) << "the refused instance wrote to the port";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Refusal,
     ::testing::Values(
-        RefusalCase{3, "second_tenvaro_ppdev", {"the parallel port at 0x378 is already in use by Tenvaro (process "}, "holder"},
-        RefusalCase{4, "second_tenvaro_auto", {"the parallel port at 0x378 is already in use by Tenvaro (process "}, "holder"},
-        RefusalCase{5, "another_ppdev_program", {"held by a program using /dev/parport0", "(tenvaro-vmguest)"}, "rawclaim"},
-        RefusalCase{7, "lp_driver_loaded", {"held by the lp printer driver", "sudo modprobe -r lp"}, nullptr},
-        RefusalCase{9, "user_not_in_group_lp", {"/dev/parport0: Permission denied", "group lp", "log in again"}, nullptr},
-        RefusalCase{10, "user_without_ioperm", {"TENVARO_PORTIO=direct", "CAP_SYS_RAWIO"}, nullptr},
-        RefusalCase{27, "another_user_while_roots_holds_it",
-                    {"the parallel port at 0x378 is already in use by Tenvaro (process "}, "holder-27"}),
+        RefusalCase{"second-ppdev", "second_tenvaro_ppdev",
+                    {"the parallel port at 0x378 is already in use by Tenvaro (process "}, "holder"},
+        RefusalCase{"second-auto", "second_tenvaro_auto",
+                    {"the parallel port at 0x378 is already in use by Tenvaro (process "}, "holder"},
+        RefusalCase{"program-ppdev", "another_ppdev_program",
+                    {"held by a program using /dev/parport0", "(tenvaro-vmguest)"}, "rawclaim"},
+        RefusalCase{"lp-ppdev", "lp_driver_loaded", {"held by the lp printer driver", "sudo modprobe -r lp"}, nullptr},
+        RefusalCase{"user-ppdev", "user_not_in_group_lp",
+                    {"/dev/parport0: Permission denied", "group lp", "log in again"}, nullptr},
+        RefusalCase{"user-direct", "user_without_ioperm", {"TENVARO_PORTIO=direct", "CAP_SYS_RAWIO"}, nullptr},
+        RefusalCase{"user-while-root-holds", "another_user_while_roots_holds_it",
+                    {"the parallel port at 0x378 is already in use by Tenvaro (process "}, "root-holder"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SecondInstance, TheFirstKeepsRunningAndRestoresWhenItEnds)
@@ -239,7 +254,7 @@ TEST(SecondInstance, TheFirstKeepsRunningAndRestoresWhenItEnds)
 // ---- auto's fallback ----
 
 struct FallbackCase {
-    int number;
+    const char* guestCase;
     const char* name;
     std::vector<std::string> mentions;
 };
@@ -253,8 +268,8 @@ class Fallback : public ::testing::TestWithParam<FallbackCase> {};
 
 TEST_P(Fallback, AutoDrivesTheSimulatedPortSayingWhyAndLeavesTheRealOneAlone)
 {
-    const vm::CaseResult* result = run().caseResult(GetParam().number);
-    if (!result && GetParam().number == 8)
+    const vm::CaseResult* result = run().caseResult(GetParam().guestCase);
+    if (!result && noLpModule())
         GTEST_SKIP() << "this kernel has no lp module";
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->exitCode, 0) << allOutput(*result);
@@ -264,22 +279,22 @@ TEST_P(Fallback, AutoDrivesTheSimulatedPortSayingWhyAndLeavesTheRealOneAlone)
         << output;
     for (const std::string& part : GetParam().mentions)
         EXPECT_TRUE(contains(output, part)) << "missing \"" << part << "\" in\n" << output;
-    auto events = run().caseEvents(GetParam().number);
-    ASSERT_TRUE(events);
-    EXPECT_EQ(writesIn(*events), std::vector<RegisterWrite>{});
+    auto accesses = run().caseAccesses(GetParam().guestCase);
+    ASSERT_TRUE(accesses);
+    EXPECT_EQ(writesIn(*accesses), std::vector<RegisterWrite>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Fallback,
-                         ::testing::Values(FallbackCase{6, "another_ppdev_program",
+                         ::testing::Values(FallbackCase{"program-auto", "another_ppdev_program",
                                                         {"Through ppdev: cannot claim the parallel port at 0x378 through "
                                                          "/dev/parport0: it is held by a program using",
                                                          "Directly: not tried, since the port is held by a program using "
                                                          "/dev/parport0: process "}},
-                                           FallbackCase{8, "lp_driver_loaded",
+                                           FallbackCase{"lp-auto", "lp_driver_loaded",
                                                         {"it is held by the lp printer driver",
                                                          "Directly: not tried, since the port is held by the lp "
                                                          "printer driver (lp)"}},
-                                           FallbackCase{12, "user_without_rights",
+                                           FallbackCase{"user-auto", "user_without_rights",
                                                         {"Through ppdev: cannot open /dev/parport0: Permission denied",
                                                          "group lp", "Directly: cannot reach the port registers",
                                                          "CAP_SYS_RAWIO"}}),
@@ -289,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Fallback,
 
 TEST(DeviceGone, IsReportedOnceAndTheProgramGoesOn)
 {
-    const vm::CaseResult* result = run().caseResult(14);
+    const vm::CaseResult* result = run().caseResult("ppdev-device-gone");
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->exitCode, 0) << "crashed or hung\n" << allOutput(*result);
     std::vector<std::string> faults;
@@ -307,14 +322,14 @@ TEST(DeviceGone, IsReportedOnceAndTheProgramGoesOn)
 
 TEST(DirectionBit, NeverReachesThePortThroughPpdev)
 {
-    const vm::CaseResult* result = run().caseResult(13);
+    const vm::CaseResult* result = run().caseResult("ppdev-direction-bit");
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->exitCode, 0) << allOutput(*result);
     EXPECT_EQ(lineStarting(*result, "data reads "), "data reads 0x5A") << "the data lines turned into inputs";
-    auto events = run().caseEvents(13);
-    ASSERT_TRUE(events);
+    auto accesses = run().caseAccesses("ppdev-direction-bit");
+    ASSERT_TRUE(accesses);
     std::size_t controlWrites = 0;
-    for (const RegisterWrite& write : writesIn(*events)) {
+    for (const RegisterWrite& write : writesIn(*accesses)) {
         if (write.address != PortModel::kControl)
             continue;
         ++controlWrites;
@@ -326,9 +341,8 @@ TEST(DirectionBit, NeverReachesThePortThroughPpdev)
 // ---- The real program, ended from outside ----
 
 struct EndingCase {
-    int number;
+    const char* guestCase;
     const char* name;
-    std::uint8_t data; // put on the data lines before the program starts
     int exitCode;
     bool restores;     // SIGKILL gives the program no chance to
     Way way = Way::Ppdev;
@@ -339,43 +353,19 @@ std::ostream& operator<<(std::ostream& out, const EndingCase& c)
     return out << c.name;
 }
 
-class Ending : public ::testing::TestWithParam<EndingCase> {
+class Ending : public DrivenPort<EndingCase> {
 protected:
     void SetUp() override
     {
         const EndingCase& c = GetParam();
-        result_ = run().caseResult(c.number);
-        ASSERT_NE(result_, nullptr) << "the guest did not run this case";
-        auto events = run().caseEvents(c.number);
-        ASSERT_TRUE(events) << "no markers around this case in the port trace";
         // What the program did ends at the marker the guest wrote once it was
         // gone; after it comes the next claim of the port.
-        const auto ended = std::find_if(events->begin(), events->end(), [&](const PortEvent& event) {
-            return event.write && event.offset == vm::kMarkerAddress - 0x378 &&
-                   event.value == vm::kProgramEnded + c.number;
-        });
-        ASSERT_NE(ended, events->end()) << "no marker after the program in the port trace";
-        std::vector<RegisterWrite> writes = writesIn({events->begin(), ended});
-        auto first = std::find_if(writes.begin(), writes.end(),
-                                  [](const RegisterWrite& write) { return write.address == PortModel::kData; });
-        claim_.assign(writes.begin(), first);
-        program_.assign(first, writes.end());
-        for (auto event = events->begin(); event != ended && !(event->write && event->offset == 0); ++event) {
-            if (!event->write && event->offset == 0)
-                dataBefore_ = event->value;
-            if (!event->write && event->offset == 2)
-                controlBefore_ = event->value;
-        }
-        ASSERT_GE(result_->trace.size(), 2u) << allOutput(*result_);
-        unsigned address = 0;
-        unsigned data = 0;
-        unsigned control = 0;
-        ASSERT_EQ(std::sscanf(result_->trace[0].c_str(), "R 0x%x 0x%x", &address, &data), 2);
-        ASSERT_EQ(address, PortModel::kData);
-        ASSERT_EQ(std::sscanf(result_->trace[1].c_str(), "R 0x%x 0x%x", &address, &control), 2);
-        ASSERT_EQ(address, PortModel::kControl);
-        foundData_ = std::uint8_t(data);
-        foundControl_ = std::uint8_t(control);
+        read(c.guestCase, std::string("gone ") + c.guestCase);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(foundIn(result_->trace, foundData_, foundControl_)) << allOutput(*result_);
+        data_ = putBefore(*result_, PortModel::kData);
+        ASSERT_NE(data_, -1) << "the guest put nothing on the data lines\n" << allOutput(*result_);
     }
 
     // The writes the program should have asked for: its start, and the
@@ -389,15 +379,9 @@ protected:
         return writes;
     }
 
-    std::uint8_t kernelBits() const { return claim_.empty() ? 0 : claim_.back().value & 0xF0; }
+    std::uint8_t kernelBits() const { return port_.kernelBits(); }
 
-    const vm::CaseResult* result_ = nullptr;
-    std::vector<RegisterWrite> claim_;
-    std::vector<RegisterWrite> program_;
-    int dataBefore_ = -1;
-    int controlBefore_ = -1;
-    std::uint8_t foundData_ = 0;
-    std::uint8_t foundControl_ = 0;
+    int data_ = -1; // put on the data lines before the program started
 };
 
 TEST_P(Ending, ExitedAsExpectedWithoutAWord)
@@ -413,16 +397,9 @@ TEST_P(Ending, ExitedAsExpectedWithoutAWord)
 
 TEST_P(Ending, FoundTheRegistersThePortHeld)
 {
-    EXPECT_EQ(foundData_, GetParam().data);
-    EXPECT_EQ(dataBefore_, GetParam().data) << "the port's data register before the program's first write";
-    if (GetParam().way == Way::Direct) {
-        EXPECT_TRUE(claim_.empty()) << "something wrote the port before the program";
-        EXPECT_EQ(foundControl_, controlBefore_) << "direct access should record the true control value";
-        return;
-    }
-    ASSERT_FALSE(claim_.empty()) << "the kernel's claim wrote no control value";
-    EXPECT_EQ(foundControl_, claim_.back().value & 0x0F)
-        << "through ppdev the control value as found is the one the claim wrote (bits 0-3)";
+    EXPECT_EQ(foundData_, data_);
+    EXPECT_EQ(port_.dataBefore, data_) << "the port's data register before the program's first write";
+    expectFoundAsThePortHeld(GetParam().way);
 }
 
 TEST_P(Ending, AskedForTheModelsWritesAndNothingAfterThem)
@@ -437,11 +414,12 @@ TEST_P(Ending, AskedForTheModelsWritesAndNothingAfterThem)
 TEST_P(Ending, ThePortSawExactlyThoseWrites)
 {
     PortModel model(GetParam().way, foundData_, foundControl_);
-    EXPECT_EQ(program_, model.onTheWire(expectedWrites(), kernelBits()));
+    const std::vector<RegisterWrite>& program = port_.program;
+    EXPECT_EQ(program, model.onTheWire(expectedWrites(), kernelBits()));
     if (GetParam().restores) {
-        ASSERT_GE(program_.size(), 2u);
-        EXPECT_EQ(program_[program_.size() - 2], (RegisterWrite{PortModel::kData, GetParam().data}));
-        EXPECT_EQ(program_.back(), (RegisterWrite{PortModel::kControl, std::uint8_t(foundControl_ | kernelBits())}));
+        ASSERT_GE(program.size(), 2u);
+        EXPECT_EQ(program[program.size() - 2], (RegisterWrite{PortModel::kData, std::uint8_t(data_)}));
+        EXPECT_EQ(program.back(), (RegisterWrite{PortModel::kControl, std::uint8_t(foundControl_ | kernelBits())}));
     }
 }
 
@@ -453,25 +431,25 @@ TEST_P(Ending, LeftThePortFreeForTheNextProgram)
 
 INSTANTIATE_TEST_SUITE_P(
     RealProgram, Ending,
-    ::testing::Values(EndingCase{15, "SIGTERM", 0xA5, 0, true}, EndingCase{16, "SIGINT", 0x5A, 0, true},
-                      EndingCase{17, "SIGHUP", 0x3C, 0, true},
-                      EndingCase{18, "SIGTERM_after_refusing_a_second", 0xC3, 0, true},
-                      EndingCase{19, "SIGKILL_restores_nothing", 0x96, 137, false}),
+    ::testing::Values(EndingCase{"app-sigterm", "SIGTERM", 0, true}, EndingCase{"app-sigint", "SIGINT", 0, true},
+                      EndingCase{"app-sighup", "SIGHUP", 0, true},
+                      EndingCase{"app-second", "SIGTERM_after_refusing_a_second", 0, true},
+                      EndingCase{"app-sigkill", "SIGKILL_restores_nothing", 137, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A crash signal: the handler restores through the backend's signal-safe
 // path (ppdev's ioctls, direct outb), then the process dies of the signal.
 INSTANTIATE_TEST_SUITE_P(
     CrashedProgram, Ending,
-    ::testing::Values(EndingCase{20, "ppdev_SIGSEGV", 0x69, 128 + SIGSEGV, true, Way::Ppdev},
-                      EndingCase{21, "ppdev_SIGABRT", 0x81, 128 + SIGABRT, true, Way::Ppdev},
-                      EndingCase{22, "direct_SIGSEGV", 0x7E, 128 + SIGSEGV, true, Way::Direct},
-                      EndingCase{23, "direct_SIGABRT", 0x18, 128 + SIGABRT, true, Way::Direct}),
+    ::testing::Values(EndingCase{"app-ppdev-sigsegv", "ppdev_SIGSEGV", 128 + SIGSEGV, true, Way::Ppdev},
+                      EndingCase{"app-ppdev-sigabrt", "ppdev_SIGABRT", 128 + SIGABRT, true, Way::Ppdev},
+                      EndingCase{"app-direct-sigsegv", "direct_SIGSEGV", 128 + SIGSEGV, true, Way::Direct},
+                      EndingCase{"app-direct-sigabrt", "direct_SIGABRT", 128 + SIGABRT, true, Way::Direct}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RealProgram, ASecondIsRefusedNamingTheFirstAndTouchesNothing)
 {
-    const vm::CaseResult* result = run().caseResult(18);
+    const vm::CaseResult* result = run().caseResult("app-second");
     ASSERT_NE(result, nullptr);
     const std::string pid = lineStarting(*result, "app ").substr(4);
     ASSERT_FALSE(pid.empty());
@@ -485,7 +463,7 @@ TEST(RealProgram, ASecondIsRefusedNamingTheFirstAndTouchesNothing)
         << allOutput(*result);
     EXPECT_EQ(lineStarting(*result, "second-trace-lines "), "second-trace-lines 0");
     // Still the start alone: the first made no access while the second ran.
-    EXPECT_EQ(lineStarting(*result, "first-trace-lines "), "first-trace-lines 28");
+    EXPECT_EQ(lineStarting(*result, "first-trace-lines "), "first-trace-lines " + std::to_string(vm::kStartTraceLines));
 }
 
 // ---- Least privilege under direct access ----
@@ -497,11 +475,17 @@ std::string statusLine(const vm::CaseResult& result, const std::string& field)
 
 TEST(LeastPrivilege, DirectAccessRunsTheWindowAsTheUserAndStillReachesThePort)
 {
-    const vm::CaseResult* result = run().caseResult(24);
+    const vm::CaseResult* result = run().caseResult("app-direct-drops-root");
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(lineStarting(*result, "window not up"), "") << "the window never came up";
-    EXPECT_EQ(statusLine(*result, "Uid"), "status: Uid:\t1000\t1000\t1000\t1000") << allOutput(*result);
-    EXPECT_EQ(statusLine(*result, "Gid"), "status: Gid:\t1000\t1000\t1000\t1000") << allOutput(*result);
+    // The user sudo names: the guest's unprivileged user, real, effective,
+    // saved and file-system ids alike.
+    const std::string user = run().value("user");
+    ASSERT_FALSE(user.empty()) << "the guest named no user";
+    ASSERT_NE(user, "0");
+    const std::string ids = "\t" + user + "\t" + user + "\t" + user + "\t" + user;
+    EXPECT_EQ(statusLine(*result, "Uid"), "status: Uid:" + ids) << allOutput(*result);
+    EXPECT_EQ(statusLine(*result, "Gid"), "status: Gid:" + ids) << allOutput(*result);
     EXPECT_EQ(statusLine(*result, "CapPrm"), "status: CapPrm:\t0000000000000000");
     EXPECT_EQ(statusLine(*result, "CapEff"), "status: CapEff:\t0000000000000000");
     EXPECT_EQ(result->exitCode, 0) << allOutput(*result);
@@ -509,27 +493,28 @@ TEST(LeastPrivilege, DirectAccessRunsTheWindowAsTheUserAndStillReachesThePort)
 
     // Its start came before the change of user, its restore after it: both
     // must have reached the port, exactly as the model says.
-    ASSERT_GE(result->trace.size(), 2u);
-    unsigned address = 0, data = 0, control = 0;
-    ASSERT_EQ(std::sscanf(result->trace[0].c_str(), "R 0x%x 0x%x", &address, &data), 2);
-    ASSERT_EQ(std::sscanf(result->trace[1].c_str(), "R 0x%x 0x%x", &address, &control), 2);
-    EXPECT_EQ(data, 0x69u);
-    PortModel model(Way::Direct, std::uint8_t(data), std::uint8_t(control));
+    std::uint8_t data = 0;
+    std::uint8_t control = 0;
+    ASSERT_TRUE(foundIn(result->trace, data, control)) << allOutput(*result);
+    const int put = putBefore(*result, PortModel::kData);
+    ASSERT_NE(put, -1) << "the guest put nothing on the data lines";
+    EXPECT_EQ(data, put);
+    PortModel model(Way::Direct, data, control);
     const std::vector<RegisterWrite> expected = model.sessionWrites(vm::everyLineLow());
     EXPECT_EQ(traceWrites(result->trace), expected);
-    auto events = run().caseEvents(24);
-    ASSERT_TRUE(events);
-    EXPECT_EQ(writesIn(*events), model.onTheWire(expected, 0));
-    const std::vector<RegisterWrite> wire = writesIn(*events);
+    auto accesses = run().caseAccesses("app-direct-drops-root");
+    ASSERT_TRUE(accesses);
+    EXPECT_EQ(writesIn(*accesses), model.onTheWire(expected, 0));
+    const std::vector<RegisterWrite> wire = writesIn(*accesses);
     ASSERT_GE(wire.size(), 2u);
-    EXPECT_EQ(wire[wire.size() - 2], (RegisterWrite{PortModel::kData, 0x69}));
-    EXPECT_EQ(wire.back(), (RegisterWrite{PortModel::kControl, std::uint8_t(control)}));
+    EXPECT_EQ(wire[wire.size() - 2], (RegisterWrite{PortModel::kData, std::uint8_t(put)}));
+    EXPECT_EQ(wire.back(), (RegisterWrite{PortModel::kControl, control}));
 }
 
 // ---- Lock files another user controls ----
 
 struct SquatCase {
-    int number;
+    const char* guestCase;
     const char* name;
 };
 
@@ -542,21 +527,23 @@ class SquattedLock : public ::testing::TestWithParam<SquatCase> {};
 
 TEST_P(SquattedLock, KeepsNoOneFromThePortAndBecomesRootsOwnFile)
 {
-    const vm::CaseResult* result = run().caseResult(GetParam().number);
+    const vm::CaseResult* result = run().caseResult(GetParam().guestCase);
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->exitCode, 0) << allOutput(*result);
     EXPECT_EQ(lineStarting(*result, "claimed"), "claimed") << allOutput(*result);
-    EXPECT_EQ(run().value("shared-lock-" + std::to_string(GetParam().number)), "0 600");
+    EXPECT_EQ(lineStarting(*result, "shared-lock "), "shared-lock 0 600");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SquattedLock,
-                         ::testing::Values(SquatCase{25, "another_user_holds_a_file_at_its_name"},
-                                           SquatCase{26, "another_user_planted_a_link_at_its_name"}),
+                         ::testing::Values(SquatCase{"lock-held-by-user", "another_user_holds_a_file_at_its_name"},
+                                           SquatCase{"lock-link-by-user", "another_user_planted_a_link_at_its_name"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SquattedLock, ALinkToRootsFileLeavesTheFileAsItWas)
 {
-    EXPECT_EQ(run().value("victim-26"), "keep");
+    const vm::CaseResult* result = run().caseResult("lock-link-by-user");
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(lineStarting(*result, "victim "), "victim keep");
 }
 
 } // namespace

@@ -11,12 +11,13 @@
 //   claim                take the port through the selected backend and let go
 //   squat PATH           hold a flock on PATH until SIGTERM
 //   drop UID GID [GROUP...] -- PROGRAM ARGS   run as an unprivileged user
-//   mark VALUE           write a marker the host finds in its port trace
 //   poke ADDRESS VALUE   write a port register directly
+//   start-lines          how many trace lines the real program's start makes
 //   bench                SetLine against a bare read plus write
 #include "GuestBench.h"
 #include "GuestSession.h"
 #include "GuestTools.h"
+#include "Scenario.h"
 
 #include <cstdio>
 #include <cstring>
@@ -41,16 +42,18 @@ int main(int argc, char** argv)
         return guest::squat(argv[2]);
     if (command == "drop" && argc > 4)
         return guest::drop(argc - 2, argv + 2);
-    if (command == "mark" && argc == 3)
-        return guest::mark(static_cast<std::uint8_t>(std::stoul(argv[2], nullptr, 0)));
     if (command == "poke" && argc == 4)
         return guest::poke(static_cast<std::uint16_t>(std::stoul(argv[2], nullptr, 0)),
                            static_cast<std::uint8_t>(std::stoul(argv[3], nullptr, 0)));
+    if (command == "start-lines") {
+        std::printf("%d\n", vm::kStartTraceLines);
+        return 0;
+    }
     if (command == "bench")
         return guest::bench();
     std::fprintf(stderr, "usage: %s session PULSE | guard | gone | hold | rawclaim | claim | squat PATH | "
                          "drop UID GID [GROUP...] -- "
-                         "PROGRAM [ARGS] | mark VALUE | poke ADDRESS VALUE | bench\n",
+                         "PROGRAM [ARGS] | poke ADDRESS VALUE | start-lines | bench\n",
                  argv[0]);
     return 2;
 }

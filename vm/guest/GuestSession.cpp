@@ -49,6 +49,7 @@ int session(unsigned char pulse)
     {
         ParPort port;
         std::printf("found data 0x%02X control 0x%02X\n", port.SavedData(), port.SavedControl());
+        std::printf("pulse %c\n", pulse);
         for (const vm::Step& step : vm::scenarioSteps(pulse)) {
             port.SetLine(step.line, step.state);
             char prefix[32];

@@ -6,8 +6,8 @@ namespace guest {
 
 // Selects the backend from the environment, then makes the controller,
 // drives every line, pulses `pulse` out, and lets it restore the port.
-// Prints the as-found registers and the registers after each step. Exit
-// code 1 when the selection refused the port.
+// Prints the as-found registers, the pulse, and the registers after each
+// step. Exit code 1 when the selection refused the port.
 int session(unsigned char pulse);
 
 // Makes the controller, puts 0x5A on the data lines, then writes control

@@ -1,7 +1,5 @@
-// Markers, a foreign ppdev holder and privilege dropping for the guest.
+// Port pokes, a foreign ppdev holder and privilege dropping for the guest.
 #include "GuestTools.h"
-
-#include "Scenario.h"
 
 #include <cerrno>
 #include <csignal>
@@ -20,11 +18,6 @@
 #include <vector>
 
 namespace guest {
-
-int mark(std::uint8_t value)
-{
-    return poke(vm::kMarkerAddress, value);
-}
 
 int poke(std::uint16_t address, std::uint8_t value)
 {

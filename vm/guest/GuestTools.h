@@ -6,10 +6,6 @@
 
 namespace guest {
 
-// Writes `value` to the marker register of the emulated port. Needs root;
-// does nothing (and says so) without it.
-int mark(std::uint8_t value);
-
 // Writes `value` straight to the port register at `address`, bypassing every
 // driver: sets up what the next program will find. Needs root.
 int poke(std::uint16_t address, std::uint8_t value);
