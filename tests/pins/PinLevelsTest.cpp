@@ -1,9 +1,9 @@
 // Pin levels from register bytes: the picture must show the connector's pins,
 // with the port's inversions undone, and agree with what the controller does.
+#include "BackendSlot.h"
 #include "Db25Pinout.h"
 #include "ParPort.h"
 #include "PinLevels.h"
-#include "PortAccess.h"
 #include "RecordingPort.h"
 
 #include <QTest>

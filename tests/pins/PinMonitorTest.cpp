@@ -1,12 +1,12 @@
 // Drives the pin monitor's real window offscreen over a simulated port file:
 // clicks on inputs change the file, and every way another program may change
 // the file shows in the picture.
+#include "BackendSlot.h"
 #include "ConnectorView.h"
 #include "DirectPortReader.h"
 #include "MonitorLauncher.h"
 #include "ParPort.h"
 #include "PinMonitor.h"
-#include "PortAccess.h"
 #include "PortChoice.h"
 #include "PortFileWatcher.h"
 #include "SimulatedPort.h"

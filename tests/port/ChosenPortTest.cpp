@@ -4,8 +4,8 @@
 // showing the controller's addresses, and on 0x378 nothing differs from a
 // controller talking to the port directly.
 #include "BackendSelector.h"
+#include "BackendSlot.h"
 #include "ParPort.h"
-#include "PortAccess.h"
 #include "RecordingPort.h"
 #include "RemappedPort.h"
 
@@ -139,7 +139,7 @@ SimulatedRun simulatedSession(const std::string& chosenPort)
         env.values["TENVARO_PORT"] = chosenPort;
     portio::SystemPaths paths{dir.file("proc"), dir.file("dev"), dir.file("proc"), dir.file("")};
     portio::Selection chosen = portio::BackendSelector::select(env.getter(), paths);
-    EXPECT_TRUE(chosen.backend) << chosen.error;
+    EXPECT_TRUE(chosen.backend) << chosen.badConfiguration;
     if (!chosen.backend)
         return {};
     auto previous = portio::install(std::move(chosen.backend));

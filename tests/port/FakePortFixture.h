@@ -2,7 +2,7 @@
 // away afterwards.
 #pragma once
 
-#include "PortAccess.h"
+#include "BackendSlot.h"
 #include "RecordingPort.h"
 
 #include <gtest/gtest.h>

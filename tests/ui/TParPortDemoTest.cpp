@@ -1,7 +1,7 @@
 // The real window, driven by mouse and keyboard over a recording fake port.
 #include "main.h"
 
-#include "PortAccess.h"
+#include "BackendSlot.h"
 #include "RecordingPort.h"
 
 #include <QCheckBox>
