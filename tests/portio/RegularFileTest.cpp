@@ -60,12 +60,11 @@ std::string fifo(const TempDir& dir)
 std::string socketFile(const TempDir& dir)
 {
     const std::string path = dir.file("socket");
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const portio::FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM, 0));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     path.copy(address.sun_path, sizeof address.sun_path - 1);
-    ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    ::close(fd);
+    ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address); // leaves the socket file
     return path;
 }
 
