@@ -37,14 +37,12 @@ PlatformStart::PlatformStart(Restore restore)
     // Held in memory: writing there never blocks and never fails for want
     // of a reader.
     std::fflush(stderr);
-    held_ = ::memfd_create("tenvaro-platform-start", MFD_CLOEXEC);
-    realStderr_ = held_ < 0 ? -1 : ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (realStderr_ < 0 || ::dup2(held_, STDERR_FILENO) < 0) {
-        if (realStderr_ >= 0)
-            ::close(realStderr_);
-        if (held_ >= 0)
-            ::close(held_);
-        realStderr_ = held_ = -1;
+    held_.reset(::memfd_create("tenvaro-platform-start", MFD_CLOEXEC));
+    if (held_)
+        realStderr_.reset(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0));
+    if (!realStderr_ || ::dup2(held_.get(), STDERR_FILENO) < 0) {
+        realStderr_.reset();
+        held_.reset();
     }
     watching = this;
     previous_ = qInstallMessageHandler(onMessage);
@@ -55,21 +53,18 @@ PlatformStart::~PlatformStart()
     qInstallMessageHandler(previous_);
     watching = nullptr;
     // The start went well: what was said meanwhile is told as usual.
-    if (const int held = releaseStderr(); held >= 0) {
-        copyAll(held, STDERR_FILENO);
-        ::close(held);
-    }
+    if (const portio::FileDescriptor held = releaseStderr())
+        copyAll(held.get(), STDERR_FILENO);
 }
 
-int PlatformStart::releaseStderr()
+portio::FileDescriptor PlatformStart::releaseStderr()
 {
-    if (realStderr_ < 0)
-        return -1;
+    if (!realStderr_)
+        return {};
     std::fflush(stderr);
-    ::dup2(realStderr_, STDERR_FILENO);
-    ::close(realStderr_);
-    realStderr_ = -1;
-    return std::exchange(held_, -1);
+    ::dup2(realStderr_.get(), STDERR_FILENO);
+    realStderr_.reset();
+    return std::move(held_);
 }
 
 std::string PlatformStart::failureMessage(const std::string& platform, const std::string& display)
@@ -99,8 +94,7 @@ void PlatformStart::fail()
 {
     // Qt's and the X library's own lines about it are dropped: this one
     // says what is missing.
-    if (const int held = releaseStderr(); held >= 0)
-        ::close(held);
+    releaseStderr(); // and drops what was held
     const std::string line =
         "Tenvaro: " + failureMessage(environment("QT_QPA_PLATFORM"), environment("DISPLAY")) + "\n";
     (void)!::write(STDERR_FILENO, line.data(), line.size());

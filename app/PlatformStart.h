@@ -8,6 +8,8 @@
 // succeeded.
 #pragma once
 
+#include "FileDescriptor.h"
+
 #include <QtGlobal>
 
 #include <string>
@@ -28,12 +30,13 @@ public:
 
 private:
     static void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& message);
-    // Puts the real stderr back; returns what was held back.
-    int releaseStderr();
+    // Puts the real stderr back; returns what was held back (none when
+    // nothing was).
+    portio::FileDescriptor releaseStderr();
     [[noreturn]] void fail();
 
     Restore restore_;
     QtMessageHandler previous_ = nullptr;
-    int realStderr_ = -1; // while stderr is held back
-    int held_ = -1;       // what was written to it meanwhile
+    portio::FileDescriptor realStderr_; // while stderr is held back
+    portio::FileDescriptor held_;       // what was written to it meanwhile
 };

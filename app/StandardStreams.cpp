@@ -1,6 +1,8 @@
 // Fills descriptors 0-2 where they are closed.
 #include "StandardStreams.h"
 
+#include "FileDescriptor.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,8 +14,8 @@ void StandardStreams::openWhereClosed()
             continue;
         // open() takes the lowest free number: this one, as the lower ones
         // are open by now.
-        const int opened = ::open("/dev/null", O_RDWR);
-        if (opened >= 0 && opened != fd)
-            ::close(opened); // cannot happen; never keep a stray descriptor
+        portio::FileDescriptor opened(::open("/dev/null", O_RDWR));
+        if (opened.get() == fd)
+            opened.release(); // kept as the stream; any other number (cannot happen) is closed
     }
 }

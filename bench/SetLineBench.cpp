@@ -1,8 +1,10 @@
 // What the controller adds to a port access: SetLine next to one bare read
 // plus one bare write through the same backend.
+#include "FileDescriptor.h"
 #include "ParPort.h"
 #include "PortAccess.h"
 #include "PortIO.h"
+#include "PortLayout.h"
 #include "RatioReporter.h"
 #include "RecordingPort.h"
 #include "SimulatedPort.h"
@@ -19,8 +21,7 @@ namespace {
 std::string scratchFile()
 {
     std::string path = "/tmp/tenvaro-bench-XXXXXX";
-    const int fd = ::mkstemp(path.data());
-    ::close(fd);
+    const portio::FileDescriptor made(::mkstemp(path.data())); // only its unique name is wanted
     ::unlink(path.c_str());
     return path;
 }
@@ -63,10 +64,11 @@ void BM_BareReadWrite(benchmark::State& state, const std::string& kind)
 {
     const std::string path = scratchFile();
     portio::install(makeBackend(kind, path));
+    constexpr std::uint32_t kData = portio::PortLayout::kStandardBase + portio::PortLayout::kDataOffset;
     std::uint8_t value = 0;
     for (auto _ : state) {
-        value = DlPortReadPortUchar(0x378);
-        DlPortWritePortUchar(0x378, std::uint8_t(value ^ 1));
+        value = DlPortReadPortUchar(kData);
+        DlPortWritePortUchar(kData, std::uint8_t(value ^ 1));
         if ((state.iterations() & 1023) == 0)
             trim(portio::current());
     }

@@ -4,6 +4,7 @@
 
 #include "Db25Pinout.h"
 #include "PinLevels.h"
+#include "PortLayout.h"
 
 #include <QFontDatabase>
 #include <QHelpEvent>
@@ -241,17 +242,20 @@ void ConnectorView::drawRegisters(QPainter& painter) const
     auto part = [this](std::uint8_t PortRegisters::*field) -> std::optional<std::uint8_t> {
         return registers_ ? std::optional<std::uint8_t>((*registers_).*field) : std::nullopt;
     };
-    const QString lines[] = {
-        registerLine(QStringLiteral("Data"), int(base_), part(&PortRegisters::data)),
-        registerLine(QStringLiteral("Status"), int(base_ + 1), part(&PortRegisters::status)),
-        registerLine(QStringLiteral("Control"), int(base_ + 2), part(&PortRegisters::control)),
+    using portio::PortLayout;
+    const QString lines[PortLayout::kRegisterCount] = {
+        registerLine(QStringLiteral("Data"), int(base_ + PortLayout::kDataOffset), part(&PortRegisters::data)),
+        registerLine(QStringLiteral("Status"), int(base_ + PortLayout::kStatusOffset), part(&PortRegisters::status)),
+        registerLine(QStringLiteral("Control"), int(base_ + PortLayout::kControlOffset),
+                     part(&PortRegisters::control)),
     };
     const qreal left = pinCenter(1).x() - kRadius;
-    for (int i = 0; i < 3; ++i)
+    for (std::uint32_t i = 0; i < PortLayout::kRegisterCount; ++i)
         painter.drawText(QPointF(left, kRegistersY + i * kLineHeight), lines[i]);
     if (!registers_) {
         painter.setPen(QColor(0xb00020));
-        painter.drawText(QPointF(left, kRegistersY + 3 * kLineHeight), tr("The port cannot be read."));
+        painter.drawText(QPointF(left, kRegistersY + PortLayout::kRegisterCount * kLineHeight),
+                         tr("The port cannot be read."));
     }
     painter.restore();
 }

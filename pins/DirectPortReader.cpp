@@ -2,7 +2,8 @@
 #include "DirectPortReader.h"
 
 #include "DirectPort.h"
-#include "ErrnoMessage.h"
+#include "PortLayout.h"
+#include "PortText.h"
 
 std::string DirectPortReader::unavailableReason(const portio::PortChoice& port)
 {
@@ -19,8 +20,10 @@ DirectPortReader::~DirectPortReader() = default;
 
 std::optional<PortRegisters> DirectPortReader::read()
 {
+    using portio::PortLayout;
     const std::uint32_t at = choice_.base;
-    return PortRegisters{port_->read(at), port_->read(at + 1), port_->read(at + 2)};
+    return PortRegisters{port_->read(at + PortLayout::kDataOffset), port_->read(at + PortLayout::kStatusOffset),
+                         port_->read(at + PortLayout::kControlOffset)};
 }
 
 std::string DirectPortReader::writeStatus(std::uint8_t)

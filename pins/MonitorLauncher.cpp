@@ -5,6 +5,8 @@
 #include "ParportDirectory.h"
 #include "PinMonitor.h"
 #include "PortChoice.h"
+#include "PortLayout.h"
+#include "PortText.h"
 #include "PrivilegeDrop.h"
 #include "SimulatedPort.h"
 #include "SimulatedPortFile.h"
@@ -116,8 +118,9 @@ LaunchPlan MonitorLauncher::plan(const QStringList& arguments)
                                      "else a file in $XDG_RUNTIME_DIR)."),
                       QStringLiteral("file")});
     parser.addOption({QStringLiteral("direct"),
-                      QStringLiteral("Watch the real port (0x378, or the one $TENVARO_PORT names), read-only, "
-                                     "through the processor's I/O instructions (needs root or CAP_SYS_RAWIO).")});
+                      QStringLiteral("Watch the real port (%1, or the one $TENVARO_PORT names), read-only, "
+                                     "through the processor's I/O instructions (needs root or CAP_SYS_RAWIO).")
+                          .arg(QString::fromStdString(portio::hexAddress(portio::PortLayout::kStandardBase)))});
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
 

@@ -1,4 +1,5 @@
-// The three register bytes of a PC parallel port, as one value.
+// The three register bytes of a PC parallel port, as one value, in register
+// order (see portio's PortLayout).
 #pragma once
 
 #include <cstdint>

@@ -2,34 +2,17 @@
 #include "SimulatedPortFile.h"
 
 #include "ErrnoMessage.h"
+#include "FileDescriptor.h"
+#include "PortLayout.h"
+#include "PortText.h"
 #include "SimulatedPort.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
-
-constexpr off_t kStatusOffset = 1;
-
-// Closes the descriptor however the function returns.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-} // namespace
+using portio::FileDescriptor;
+using portio::PortLayout;
 
 SimulatedPortFile::SimulatedPortFile(std::string path, const portio::PortChoice& port)
     : path_(std::move(path))
@@ -41,21 +24,22 @@ SimulatedPortFile::SimulatedPortFile(std::string path, const portio::PortChoice&
 
 std::optional<PortRegisters> SimulatedPortFile::read()
 {
-    Fd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
+    const FileDescriptor fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd)
         return std::nullopt;
-    std::uint8_t bytes[3];
+    std::uint8_t bytes[PortLayout::kRegisterCount];
     if (::pread(fd.get(), bytes, sizeof bytes, 0) != ssize_t(sizeof bytes))
         return std::nullopt;
-    return PortRegisters{bytes[0], bytes[1], bytes[2]};
+    return PortRegisters{bytes[PortLayout::kDataOffset], bytes[PortLayout::kStatusOffset],
+                         bytes[PortLayout::kControlOffset]};
 }
 
 std::string SimulatedPortFile::writeStatus(std::uint8_t status)
 {
     // In place, never by replacing the file: the application keeps it open.
-    Fd fd(::open(path_.c_str(), O_WRONLY | O_CLOEXEC));
-    if (fd.get() < 0 || ::pwrite(fd.get(), &status, 1, kStatusOffset) != 1)
-        return portio::errnoMessage("write the simulated port " + path_, errno);
+    const FileDescriptor fd(::open(path_.c_str(), O_WRONLY | O_CLOEXEC));
+    if (!fd || ::pwrite(fd.get(), &status, 1, PortLayout::kStatusOffset) != 1)
+        return portio::errnoMessage(portio::Resource::File, "write the simulated port " + path_, errno);
     return {};
 }
 

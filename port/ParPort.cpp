@@ -47,6 +47,8 @@ constexpr Line kLines[ParPort::kLineCount] = {
 constexpr std::uint8_t kStatusMasks[ParPort::kStatusInputs] = {0x40, 0x80, 0x20, 0x10, 0x08};
 
 constexpr std::uint32_t kBases[3] = {0x378, 0x278, 0x3BC};
+// The port layer moves the first one's registers onto the port chosen.
+static_assert(kBases[0] == portio::PortLayout::kStandardBase);
 
 } // namespace
 

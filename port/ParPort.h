@@ -10,6 +10,8 @@
 // of the other lines' levels.
 #pragma once
 
+#include "PortLayout.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -49,9 +51,9 @@ public:
 
     static constexpr std::uint32_t kLineCount = 12;
     static constexpr std::uint32_t kStatusInputs = 5;
-    static constexpr std::uint32_t kDataOffset = 0;
-    static constexpr std::uint32_t kStatusOffset = 1;
-    static constexpr std::uint32_t kControlOffset = 2;
+    static constexpr std::uint32_t kDataOffset = portio::PortLayout::kDataOffset;
+    static constexpr std::uint32_t kStatusOffset = portio::PortLayout::kStatusOffset;
+    static constexpr std::uint32_t kControlOffset = portio::PortLayout::kControlOffset;
 
 private:
     std::int32_t portIndex;

@@ -2,25 +2,24 @@
 #include "BackendSelector.h"
 
 #include "DirectPort.h"
-#include "ErrnoMessage.h"
+#include "FileDescriptor.h"
 #include "LockedPort.h"
 #include "NullPort.h"
 #include "ParportDirectory.h"
 #include "PortChoice.h"
-#include "RegularFile.h"
 #include "PortLock.h"
+#include "PortMessages.h"
+#include "PortText.h"
 #include "PpdevPort.h"
+#include "RegularFile.h"
 #include "RemappedPort.h"
 #include "SimulatedPort.h"
 #include "TracingPort.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <optional>
 #include <stdexcept>
-#include <unistd.h>
 #include <vector>
 
 namespace portio {
@@ -29,16 +28,16 @@ namespace {
 Selection badConfiguration(std::string message)
 {
     Selection result;
-    result.error = std::move(message);
+    result.badConfiguration = std::move(message);
     result.exitCode = BackendSelector::kBadConfiguration;
     return result;
 }
 
-Selection standIn(std::string failure)
+Selection standIn(std::string whyUnavailable)
 {
     Selection result;
     result.backend = std::make_unique<NullPort>();
-    result.failure = std::move(failure);
+    result.portUnavailable = std::move(whyUnavailable);
     return result;
 }
 
@@ -65,18 +64,6 @@ std::string valueOf(const BackendSelector::Getenv& getenv, const char* name)
 bool knownMode(const std::string& mode)
 {
     return mode == "auto" || mode == "ppdev" || mode == "direct" || mode == "sim";
-}
-
-// Opened (and created) here, before any backend touches the port, so that a
-// bad path costs nothing but the message.
-std::string traceFileProblem(const std::string& path)
-{
-    try {
-        ::close(openRegularFile(path, TracingPort::kOpenFlags, TracingPort::kWhat, Links::Follow));
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "";
 }
 
 std::string traceFileError(const std::string& problem)
@@ -186,7 +173,7 @@ Selection automatic(std::unique_ptr<PortLock> lock, const Request& request)
 
     lock.reset(); // the real port is not ours after all; the simulated one has its own lock
     Selection fallback = simulated(request.simPath, request.port.base, request.simLinks);
-    if (fallback.backend && fallback.failure.empty())
+    if (fallback.backend && fallback.portUnavailable.empty())
         fallback.notice = fallbackNotice(request, ppdev, direct);
     return fallback;
 }
@@ -209,10 +196,10 @@ Selection realPort(const std::string& mode, const Request& request)
 
     Attempt attempt = mode == "ppdev" ? viaPpdev(request) : viaDirect(request.port.base);
     if (!attempt.backend) {
-        std::string failure = "TENVARO_PORTIO=" + mode + ": " + attempt.reason;
+        std::string why = "TENVARO_PORTIO=" + mode + ": " + attempt.reason;
         if (const std::string others = otherPorts(request); !others.empty())
-            failure += "; " + others;
-        return standIn(failure);
+            why += "; " + others;
+        return standIn(why);
     }
     if (mode == "direct")
         return lockedDirect(std::move(lock), std::move(attempt.backend));
@@ -241,10 +228,16 @@ Selection BackendSelector::select(const Getenv& getenv, const SystemPaths& paths
         return badConfiguration(e.what());
     }
 
+    // Opened here, before any backend touches the port, so that a bad path
+    // costs nothing but the message; kept for the trace itself.
     const std::string tracePath = valueOf(getenv, "TENVARO_PORTIO_TRACE");
+    FileDescriptor trace;
     if (!tracePath.empty()) {
-        if (std::string problem = traceFileProblem(tracePath); !problem.empty())
-            return badConfiguration(traceFileError(problem));
+        try {
+            trace = TracingPort::openTrace(tracePath);
+        } catch (const std::runtime_error& e) {
+            return badConfiguration(traceFileError(e.what()));
+        }
     }
 
     request.simPath = valueOf(getenv, "TENVARO_PORTIO_SIM");
@@ -254,17 +247,12 @@ Selection BackendSelector::select(const Getenv& getenv, const SystemPaths& paths
 
     Selection chosen = mode == "sim" ? simulated(request.simPath, request.port.base, request.simLinks) : realPort(mode, request);
     // A stand-in touches nothing, so there is nothing to move or trace.
-    if (!chosen.backend || !chosen.failure.empty())
+    if (!chosen.backend || !chosen.portUnavailable.empty())
         return chosen;
     // The trace shows the addresses the controller used, before they move.
     chosen.backend = std::make_unique<RemappedPort>(std::move(chosen.backend), request.port.base);
-    if (tracePath.empty())
-        return chosen;
-    try {
-        chosen.backend = std::make_unique<TracingPort>(std::move(chosen.backend), tracePath);
-    } catch (const std::runtime_error& e) {
-        return badConfiguration(traceFileError(e.what()));
-    }
+    if (trace)
+        chosen.backend = std::make_unique<TracingPort>(std::move(chosen.backend), std::move(trace), tracePath);
     return chosen;
 }
 

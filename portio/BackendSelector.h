@@ -7,7 +7,7 @@
 // auto takes the port through ppdev when it can be claimed, else directly
 // when that is permitted, else the simulated port with a notice saying why
 // and how to get the real one. ppdev and direct never fall back: when the
-// port cannot be had that way, the selection fails (see Selection::failure).
+// port cannot be had that way (see Selection::portUnavailable).
 // Whatever the backend, a lock per port is taken before anything touches it,
 // so a second Tenvaro on the same port is refused. The controller's register
 // addresses are moved onto the chosen port (see RemappedPort).
@@ -23,14 +23,19 @@
 namespace portio {
 
 struct Selection {
-    std::unique_ptr<PortBackend> backend; // null when the choice failed
-    std::string error;                    // why, and how to fix it
-    int exitCode = 0;                     // what the process should exit with then
-    // With a backend: shown before the window (e.g. the simulated port stands
-    // in for a missing one), or, when the port asked for cannot be had, the
-    // reason the application exits 1 (the backend then touches nothing).
+    // Null when a variable is set wrong; then the process ends with exitCode
+    // before the port is touched.
+    std::unique_ptr<PortBackend> backend;
+    std::string badConfiguration; // which variable is wrong, and how to fix it
+    int exitCode = 0;
+    // With a backend that touches nothing: the port asked for cannot be had
+    // (or another Tenvaro drives it), why, and how to fix it; the
+    // application shows it and exits 1.
+    std::string portUnavailable;
+    // With a working backend that is not the one the user may expect (the
+    // simulated port stands in for a missing one): why, shown before the
+    // window.
     std::string notice;
-    std::string failure;
     // The backend needed root only to be set up (direct access): the process
     // should give up its privileges now.
     bool dropPrivileges = false;

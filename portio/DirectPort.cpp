@@ -2,7 +2,10 @@
 #include "DirectPort.h"
 
 #include "ErrnoMessage.h"
-#include "PortAccess.h"
+#include "FaultReport.h"
+#include "PortLayout.h"
+#include "PortMessages.h"
+#include "PortText.h"
 
 #include <cerrno>
 
@@ -16,18 +19,16 @@
 namespace portio {
 namespace {
 
-constexpr unsigned kRegisters = 3;
-
 bool inPort(std::uint32_t base, std::uint32_t address)
 {
-    return address >= base && address < base + kRegisters;
+    return address >= base && address < base + PortLayout::kRegisterCount;
 }
 
 // 0 or an errno.
 int grant(std::uint32_t base, bool on)
 {
 #if TENVARO_HAVE_PORT_IO
-    return ::ioperm(base, kRegisters, on ? 1 : 0) == 0 ? 0 : errno;
+    return ::ioperm(base, PortLayout::kRegisterCount, on ? 1 : 0) == 0 ? 0 : errno;
 #else
     (void)base;
     (void)on;
@@ -81,11 +82,11 @@ std::string DirectPort::unavailableReason(std::uint32_t base)
     if (!TENVARO_HAVE_PORT_IO)
         return "direct port access exists only on x86 PCs";
     if (const int error = grant(base, true))
-        return errnoMessage(grantAction(base), error);
+        return errnoMessage(Resource::IoPermission, grantAction(base), error);
     // An empty ISA bus reads 0xFF everywhere, while a port driving its data
     // lines (its normal direction) reads bit 5 of control clear.
     bool allOnes = true;
-    for (unsigned offset = 0; offset < kRegisters; ++offset)
+    for (unsigned offset = 0; offset < PortLayout::kRegisterCount; ++offset)
         allOnes = allOnes && in(base + offset) == 0xFF;
     grant(base, false);
     return allOnes ? emptyBusMessage(base) : std::string();
@@ -97,7 +98,7 @@ bool DirectPort::ensureAccess()
         return true;
     if (const int error = grant(base_, true)) {
         if (!faulted_)
-            reportFault(errnoMessage(grantAction(base_), error));
+            reportFault(errnoMessage(Resource::IoPermission, grantAction(base_), error));
         faulted_ = true;
         return false;
     }

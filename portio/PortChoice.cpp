@@ -1,8 +1,8 @@
 // Reading TENVARO_PORT.
 #include "PortChoice.h"
 
-#include "ErrnoMessage.h"
 #include "ParportDirectory.h"
+#include "PortText.h"
 
 #include <cctype>
 #include <optional>

@@ -4,7 +4,7 @@
 // for the base the kernel lists for it.
 #pragma once
 
-#include "RemappedPort.h"
+#include "PortLayout.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -17,7 +17,7 @@ class ParportDirectory;
 struct PortChoice {
     static constexpr const char* kVariable = "TENVARO_PORT";
     // The port the controller addresses, so that by default nothing moves.
-    static constexpr std::uint32_t kDefaultBase = RemappedPort::kControllerBase;
+    static constexpr std::uint32_t kDefaultBase = PortLayout::kStandardBase;
     // The highest base that leaves room for a port's eight addresses.
     static constexpr std::uint32_t kHighestBase = 0xFFF8;
     static constexpr const char* kForms =

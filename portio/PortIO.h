@@ -2,7 +2,7 @@
 //
 // Both take the full I/O address (base plus register offset). Each call
 // reaches the selected backend exactly once: nothing is cached or batched.
-// The backend is chosen at the first call (see BackendSelector.h).
+// The backend is chosen at the first call (see PortAccess.h).
 #pragma once
 
 #include <cstdint>

@@ -22,33 +22,6 @@ constexpr mode_t kLockMode = 0600;
 constexpr int kOpenFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 constexpr int kCreateFlags = O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1)
-        : fd_(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor& operator=(int fd)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-        return *this;
-    }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
 // Why this file cannot be the private lock of this user; empty when it can.
 std::string privateProblem(const std::string& path, const struct stat& file)
 {
@@ -60,20 +33,20 @@ std::string privateProblem(const std::string& path, const struct stat& file)
     return "";
 }
 
-int openPrivate(const std::string& path)
+FileDescriptor openPrivate(const std::string& path)
 {
     // Another process may remove the file between the two opens.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (const int fd = ::open(path.c_str(), kCreateFlags, kLockMode); fd >= 0)
+        if (FileDescriptor fd(::open(path.c_str(), kCreateFlags, kLockMode)); fd)
             return fd;
         if (errno != EEXIST)
-            throw std::runtime_error(errnoMessage("create the lock file " + path, errno));
-        if (const int fd = ::open(path.c_str(), kOpenFlags); fd >= 0)
+            throw std::runtime_error(errnoMessage(Resource::File, "create the lock file " + path, errno));
+        if (FileDescriptor fd(::open(path.c_str(), kOpenFlags)); fd)
             return fd;
         if (errno == ELOOP)
             throw std::runtime_error("the lock file " + path + " is a symbolic link; remove it");
         if (errno != ENOENT)
-            throw std::runtime_error(errnoMessage("open the lock file " + path, errno));
+            throw std::runtime_error(errnoMessage(Resource::File, "open the lock file " + path, errno));
     }
     throw std::runtime_error("cannot open the lock file " + path + ": it keeps being removed");
 }
@@ -96,22 +69,22 @@ std::string holderMessage(const std::string& path, long pid)
     return path + " is locked by " + (pid > 0 ? "process " + std::to_string(pid) : std::string("another process"));
 }
 
-// Root's side: the shared lock's descriptor, or -1 when the directory is not
-// root's to control or the file cannot be made.
-int openShared(int directory, const std::string& name)
+// Root's side: the shared lock's descriptor, or none when the directory is
+// not root's to control or the file cannot be made.
+FileDescriptor openShared(int directory, const std::string& name)
 {
-    Descriptor fd(::openat(directory, name.c_str(), kOpenFlags));
+    FileDescriptor fd(::openat(directory, name.c_str(), kOpenFlags));
     struct stat file {};
-    const bool trusted = fd.get() >= 0 && ::fstat(fd.get(), &file) == 0 && isSharedLock(file);
+    const bool trusted = fd && ::fstat(fd.get(), &file) == 0 && isSharedLock(file);
     if (trusted)
-        return fd.release();
-    if (fd.get() >= 0 || errno == ELOOP) {
+        return fd;
+    if (fd || errno == ELOOP) {
         // A link, another user's file, or one others may have opened (left
         // by an older version): it goes, and a new file takes its name.
-        fd = -1;
+        fd.reset();
         ::unlinkat(directory, name.c_str(), 0);
     }
-    return ::openat(directory, name.c_str(), kCreateFlags, kLockMode);
+    return FileDescriptor(::openat(directory, name.c_str(), kCreateFlags, kLockMode));
 }
 
 // Everyone else's side: refused while root's shared lock is held.
@@ -128,44 +101,37 @@ void refuseWhileSharedHeld(int directory, const std::string& path, const std::st
 
 PortLock::PortLock(std::string path)
     : path_(std::move(path))
+    , fd_(openPrivate(path_))
 {
-    Descriptor fd(openPrivate(path_));
     struct stat file {};
-    if (::fstat(fd.get(), &file) != 0)
-        throw std::runtime_error(errnoMessage("examine the lock file " + path_, errno));
+    if (::fstat(fd_.get(), &file) != 0)
+        throw std::runtime_error(errnoMessage(Resource::File, "examine the lock file " + path_, errno));
     if (const std::string problem = privateProblem(path_, file); !problem.empty())
         throw std::runtime_error(problem);
     if ((file.st_mode & 07777) != kLockMode)
-        ::fchmod(fd.get(), kLockMode); // made by an older version, open to all
-    fd_ = fd.release();
+        ::fchmod(fd_.get(), kLockMode); // made by an older version, open to all
     lock();
 }
 
-PortLock::PortLock(int fd, std::string path)
+PortLock::PortLock(FileDescriptor fd, std::string path)
     : path_(std::move(path))
-    , fd_(fd)
+    , fd_(std::move(fd))
 {
     lock();
 }
 
+// Only from a constructor: when it throws, the file closes with the object.
 void PortLock::lock()
 {
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
+    if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0)
         return;
     const int error = errno;
     struct stat file {};
-    const std::optional<long> pid = ::fstat(fd_, &file) == 0 ? lockHolder(file.st_dev, file.st_ino) : std::nullopt;
-    ::close(fd_);
+    const std::optional<long> pid =
+        ::fstat(fd_.get(), &file) == 0 ? lockHolder(file.st_dev, file.st_ino) : std::nullopt;
     if (error == EWOULDBLOCK)
         throw InUse(holderMessage(path_, pid.value_or(0)), pid.value_or(0));
-    throw std::runtime_error(errnoMessage("lock " + path_, error));
-}
-
-PortLock::~PortLock()
-{
-    // Closing drops the lock. The file stays: removing it would let a
-    // newcomer lock a fresh file while a waiter still holds the old one.
-    ::close(fd_);
+    throw std::runtime_error(errnoMessage(Resource::File, "lock " + path_, error));
 }
 
 std::unique_ptr<PortLock> PortLock::forRealPort(const std::string& name, const std::string& sharedDirectory,
@@ -173,13 +139,13 @@ std::unique_ptr<PortLock> PortLock::forRealPort(const std::string& name, const s
 {
     const std::string sharedName = name + ".lock";
     const std::string sharedPath = sharedDirectory + "/" + sharedName;
-    const Descriptor directory(::open(sharedDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor directory(::open(sharedDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat status {};
-    if (directory.get() >= 0 && ::fstat(directory.get(), &status) == 0 && rootControls(status)) {
+    if (directory && ::fstat(directory.get(), &status) == 0 && rootControls(status)) {
         if (::geteuid() != 0) {
             refuseWhileSharedHeld(directory.get(), sharedPath, sharedName);
-        } else if (const int fd = openShared(directory.get(), sharedName); fd >= 0) {
-            return std::unique_ptr<PortLock>(new PortLock(fd, sharedPath));
+        } else if (FileDescriptor fd = openShared(directory.get(), sharedName)) {
+            return std::unique_ptr<PortLock>(new PortLock(std::move(fd), sharedPath));
         }
     }
     try {

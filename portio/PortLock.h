@@ -9,6 +9,8 @@
 // used. The one exception is a real port's shared lock (see forRealPort).
 #pragma once
 
+#include "FileDescriptor.h"
+
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -32,7 +34,9 @@ public:
     // std::runtime_error when the file cannot be opened, or is a symbolic
     // link, not a regular file, or another user's. Never waits.
     explicit PortLock(std::string path);
-    ~PortLock();
+    // Closing the file drops the lock. The file stays: removing it would let
+    // a newcomer lock a fresh file while a waiter still holds the old one.
+    ~PortLock() = default;
     PortLock(const PortLock&) = delete;
     PortLock& operator=(const PortLock&) = delete;
 
@@ -56,11 +60,11 @@ public:
     static std::string privateDirectory();
 
 private:
-    PortLock(int fd, std::string path);
+    PortLock(FileDescriptor fd, std::string path);
     void lock();
 
     std::string path_;
-    int fd_ = -1;
+    FileDescriptor fd_;
 };
 
 } // namespace portio

@@ -2,8 +2,10 @@
 #include "PpdevPort.h"
 
 #include "ErrnoMessage.h"
+#include "FaultReport.h"
 #include "ParportDirectory.h"
-#include "PortAccess.h"
+#include "PortLayout.h"
+#include "PortMessages.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -37,33 +39,27 @@ void PpdevPort::open(const ParportDirectory& directory)
     if (!port)
         fail(noPortMessage(base_, directory.bases()));
     device_ = directory.devicePath(*port);
-    fd_ = ::open(device_.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd_ < 0) {
+    fd_.reset(::open(device_.c_str(), O_RDWR | O_CLOEXEC));
+    if (!fd_) {
         const int error = errno;
-        fail(errnoMessage("open " + device_, error));
+        fail(errnoMessage(Resource::ParportDevice, "open " + device_, error));
     }
-    try {
-        claim(directory, *port);
-    } catch (...) {
-        ::close(fd_);
-        fd_ = -1;
-        throw;
-    }
+    claim(directory, *port);
 }
 
 void PpdevPort::claim(const ParportDirectory& directory, const std::string& port)
 {
-    if (::ioctl(fd_, PPEXCL) != 0) {
+    if (::ioctl(fd_.get(), PPEXCL) != 0) {
         const int error = errno;
-        fail(errnoMessage("ask for exclusive use of " + device_, error));
+        fail(errnoMessage(Resource::ParportDevice, "ask for exclusive use of " + device_, error));
     }
-    if (::ioctl(fd_, PPCLAIM) != 0) {
+    if (::ioctl(fd_.get(), PPCLAIM) != 0) {
         const int error = errno;
         // ENXIO here means the port exists (the kernel listed it) but others
         // are registered on it, so an exclusive claim cannot be granted.
         if (error == ENXIO)
             fail(portHeldMessage(base_, device_, directory.holders(port)), true);
-        fail(errnoMessage("claim " + device_, error));
+        fail(errnoMessage(Resource::ParportDevice, "claim " + device_, error));
     }
     claimed_ = true;
 }
@@ -71,22 +67,20 @@ void PpdevPort::claim(const ParportDirectory& directory, const std::string& port
 PpdevPort::~PpdevPort()
 {
     if (claimed_)
-        ::ioctl(fd_, PPRELEASE);
-    if (fd_ >= 0)
-        ::close(fd_);
+        ::ioctl(fd_.get(), PPRELEASE);
 }
 
 bool PpdevPort::control(unsigned long request, std::uint8_t* value, const char* what)
 {
     // The byte-wide calls have no error result: a failure is reported once
     // and the caller gets 0xFF (reads) or nothing happens (writes).
-    if (::ioctl(fd_, request, value) == 0) {
+    if (::ioctl(fd_.get(), request, value) == 0) {
         faulted_ = false;
         return true;
     }
     const int error = errno;
     if (!faulted_)
-        reportFault(errnoMessage(std::string(what) + " through " + device_, error));
+        reportFault(errnoMessage(Resource::ParportDevice, std::string(what) + " through " + device_, error));
     faulted_ = true;
     return false;
 }
@@ -95,13 +89,13 @@ std::uint8_t PpdevPort::read(std::uint32_t address)
 {
     std::uint8_t value = 0xFF;
     switch (address - base_) {
-    case 0:
+    case PortLayout::kDataOffset:
         control(PPRDATA, &value, "read the data register");
         break;
-    case 1:
+    case PortLayout::kStatusOffset:
         control(PPRSTATUS, &value, "read the status register");
         break;
-    case 2:
+    case PortLayout::kControlOffset:
         control(PPRCONTROL, &value, "read the control register");
         break;
     default:
@@ -113,10 +107,10 @@ std::uint8_t PpdevPort::read(std::uint32_t address)
 void PpdevPort::write(std::uint32_t address, std::uint8_t value)
 {
     switch (address - base_) {
-    case 0:
+    case PortLayout::kDataOffset:
         control(PPWDATA, &value, "write the data register");
         break;
-    case 2: {
+    case PortLayout::kControlOffset: {
         std::uint8_t lines = value & kControlLines;
         control(PPWCONTROL, &lines, "write the control register");
         break;
@@ -130,11 +124,12 @@ void PpdevPort::emergencyWrite(std::uint32_t address, std::uint8_t value) noexce
 {
     if (!claimed_)
         return;
-    std::uint8_t byte = address - base_ == 2 ? std::uint8_t(value & kControlLines) : value;
-    if (address - base_ == 0)
-        ::ioctl(fd_, PPWDATA, &byte);
-    else if (address - base_ == 2)
-        ::ioctl(fd_, PPWCONTROL, &byte);
+    const std::uint32_t offset = address - base_;
+    std::uint8_t byte = offset == PortLayout::kControlOffset ? std::uint8_t(value & kControlLines) : value;
+    if (offset == PortLayout::kDataOffset)
+        ::ioctl(fd_.get(), PPWDATA, &byte);
+    else if (offset == PortLayout::kControlOffset)
+        ::ioctl(fd_.get(), PPWCONTROL, &byte);
 }
 
 } // namespace portio

@@ -13,6 +13,7 @@
 // the claim.
 #pragma once
 
+#include "FileDescriptor.h"
 #include "PortBackend.h"
 
 #include <cstdint>
@@ -55,7 +56,7 @@ private:
 
     std::uint32_t base_;
     std::string device_;
-    int fd_ = -1;
+    FileDescriptor fd_;
     bool claimed_ = false;
     bool faulted_ = false; // report a run of failures once, not per access
 };

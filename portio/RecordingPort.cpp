@@ -1,16 +1,13 @@
 // The recording fake's bookkeeping.
 #include "RecordingPort.h"
 
-#include <cstdio>
+#include "PortText.h"
 
 namespace portio {
 
 std::ostream& operator<<(std::ostream& out, const PortCall& call)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%c 0x%X 0x%02X", char(call.kind), unsigned(call.address),
-                  unsigned(call.value));
-    return out << text;
+    return out << traceLine(char(call.kind), call.address, call.value);
 }
 
 std::uint8_t RecordingPort::read(std::uint32_t address)

@@ -50,7 +50,7 @@ std::string problemWith(const struct stat& status, const std::string& name)
 
 } // namespace
 
-int openRegularFile(const std::string& path, int flags, const std::string& what, Links links)
+FileDescriptor openRegularFile(const std::string& path, int flags, const std::string& what, Links links)
 {
     const std::string name = what + " " + path;
     const bool follow = links == Links::Follow;
@@ -61,26 +61,25 @@ int openRegularFile(const std::string& path, int flags, const std::string& what,
         if (std::string problem = problemWith(before, name); !problem.empty())
             refuse(problem + (S_ISLNK(before.st_mode) ? " (in a shared directory no link is followed)" : ""));
     } else if (errno != ENOENT) {
-        refuse(errnoMessage("open " + name, errno));
+        refuse(errnoMessage(Resource::File, "open " + name, errno));
     }
 
     // Whatever may have taken the path's place meanwhile, the open never
     // waits (O_NONBLOCK) and never goes through a link when told not to.
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW), 0644);
-    if (fd < 0) {
+    FileDescriptor fd(::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW), 0644));
+    if (!fd) {
         const int error = errno;
         if (error == ELOOP && !follow)
             refuse(name + " is a symbolic link, not a regular file (in a shared directory no link is followed)");
-        refuse(errnoMessage("open " + name, error));
+        refuse(errnoMessage(Resource::File, "open " + name, error));
     }
     struct stat opened {};
-    std::string problem = ::fstat(fd, &opened) != 0 ? errnoMessage("examine " + name, errno) : problemWith(opened, name);
-    if (problem.empty() && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
-        problem = errnoMessage("open " + name, errno);
-    if (!problem.empty()) {
-        ::close(fd);
+    std::string problem = ::fstat(fd.get(), &opened) != 0 ? errnoMessage(Resource::File, "examine " + name, errno)
+                                                          : problemWith(opened, name);
+    if (problem.empty() && ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK) != 0)
+        problem = errnoMessage(Resource::File, "open " + name, errno);
+    if (!problem.empty())
         refuse(problem);
-    }
     return fd;
 }
 

@@ -5,6 +5,8 @@
 // directories) never through a symbolic link.
 #pragma once
 
+#include "FileDescriptor.h"
+
 #include <string>
 
 namespace portio {
@@ -15,6 +17,6 @@ enum class Links { Follow, Refuse };
 // the descriptor, close-on-exec and blocking. Throws std::runtime_error with
 // one sentence naming `what` and `path` and what is wrong, e.g. "the trace
 // file /tmp/x is a FIFO, not a regular file".
-int openRegularFile(const std::string& path, int flags, const std::string& what, Links links);
+FileDescriptor openRegularFile(const std::string& path, int flags, const std::string& what, Links links);
 
 } // namespace portio

@@ -11,8 +11,8 @@ RemappedPort::RemappedPort(std::unique_ptr<PortBackend> inner, std::uint32_t bas
 
 std::optional<std::uint32_t> RemappedPort::target(std::uint32_t address) const noexcept
 {
-    const std::uint32_t offset = address - kControllerBase; // wraps for addresses below: too large
-    if (offset >= kRegisters)
+    const std::uint32_t offset = address - PortLayout::kStandardBase; // wraps for addresses below: too large
+    if (offset >= PortLayout::kRegisterCount)
         return std::nullopt;
     return base_ + offset;
 }

@@ -1,12 +1,13 @@
 // Puts the chosen port where the controller looks for it: the controller
 // always addresses the first standard port's data, status and control
-// registers (0x378-0x37A); this passes those three accesses on to the same
+// registers (PortLayout::kStandardBase and on); this passes those three accesses on to the same
 // registers of the port at `base`. Any other address belongs to no port: it
 // reads 0xFF and takes no write, as on an empty bus, and never reaches the
 // port.
 #pragma once
 
 #include "PortBackend.h"
+#include "PortLayout.h"
 
 #include <memory>
 #include <optional>
@@ -15,9 +16,6 @@ namespace portio {
 
 class RemappedPort : public PortBackend {
 public:
-    static constexpr std::uint32_t kControllerBase = 0x378;
-    static constexpr std::uint32_t kRegisters = 3;
-
     RemappedPort(std::unique_ptr<PortBackend> inner, std::uint32_t base);
 
     std::uint8_t read(std::uint32_t address) override;

@@ -2,7 +2,8 @@
 #include "SimulatedPort.h"
 
 #include "ErrnoMessage.h"
-#include "PortAccess.h"
+#include "FaultReport.h"
+#include "PortLayout.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -12,12 +13,6 @@
 #include <unistd.h>
 
 namespace portio {
-namespace {
-
-constexpr std::uint32_t kRegisterCount = 3;
-
-} // namespace
-
 SimulatedPort::SimulatedPort(std::string path, std::uint32_t base, Links links)
     : path_(std::move(path))
     , base_(base)
@@ -26,31 +21,23 @@ SimulatedPort::SimulatedPort(std::string path, std::uint32_t base, Links links)
     fillMissingBytes();
 }
 
-SimulatedPort::~SimulatedPort()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
 void SimulatedPort::fillMissingBytes()
 {
     // A new or truncated file gets the idle values for the registers it
     // lacks; bytes already there are kept, since someone may have preset them.
-    const std::uint8_t initial[kRegisterCount] = {kInitialData, kInitialStatus, kInitialControl};
-    const off_t size = ::lseek(fd_, 0, SEEK_END);
-    for (off_t offset = size < 0 ? 0 : size; offset < off_t(kRegisterCount); ++offset) {
-        if (::pwrite(fd_, &initial[offset], 1, offset) != 1) {
+    const std::uint8_t initial[PortLayout::kRegisterCount] = {kInitialData, kInitialStatus, kInitialControl};
+    const off_t size = ::lseek(fd_.get(), 0, SEEK_END);
+    for (off_t offset = size < 0 ? 0 : size; offset < off_t(PortLayout::kRegisterCount); ++offset) {
+        if (::pwrite(fd_.get(), &initial[offset], 1, offset) != 1) {
             const int error = errno;
-            ::close(fd_);
-            fd_ = -1;
-            throw std::runtime_error(errnoMessage("write the simulated port " + path_, error));
+            throw std::runtime_error(errnoMessage(Resource::File, "write the simulated port " + path_, error));
         }
     }
 }
 
 bool SimulatedPort::inPort(std::uint32_t address) const
 {
-    return address - base_ < kRegisterCount; // wraps for addresses below the base
+    return address - base_ < PortLayout::kRegisterCount; // wraps for addresses below the base
 }
 
 std::uint8_t SimulatedPort::read(std::uint32_t address)
@@ -58,9 +45,9 @@ std::uint8_t SimulatedPort::read(std::uint32_t address)
     if (!inPort(address))
         return 0xFF;
     std::uint8_t value = 0xFF;
-    const ssize_t got = ::pread(fd_, &value, 1, address - base_);
+    const ssize_t got = ::pread(fd_.get(), &value, 1, address - base_);
     if (got != 1) {
-        reportFault(got < 0 ? errnoMessage("read the simulated port " + path_, errno)
+        reportFault(got < 0 ? errnoMessage(Resource::File, "read the simulated port " + path_, errno)
                             : "cannot read the simulated port " + path_ + ": the file was truncated");
         return 0xFF;
     }
@@ -71,13 +58,13 @@ void SimulatedPort::write(std::uint32_t address, std::uint8_t value)
 {
     if (!inPort(address))
         return;
-    if (::pwrite(fd_, &value, 1, address - base_) != 1) {
-        reportFault(errnoMessage("write the simulated port " + path_, errno));
+    if (::pwrite(fd_.get(), &value, 1, address - base_) != 1) {
+        reportFault(errnoMessage(Resource::File, "write the simulated port " + path_, errno));
         return;
     }
     // A removed file still takes writes, but nobody can see them any more.
     struct stat status {};
-    if (::fstat(fd_, &status) == 0 && status.st_nlink == 0)
+    if (::fstat(fd_.get(), &status) == 0 && status.st_nlink == 0)
         reportFault("the simulated port's file " + path_ +
                     " was removed, so this pin change reaches no one; restart Tenvaro to make a new one");
 }
@@ -85,7 +72,7 @@ void SimulatedPort::write(std::uint32_t address, std::uint8_t value)
 void SimulatedPort::emergencyWrite(std::uint32_t address, std::uint8_t value) noexcept
 {
     if (inPort(address))
-        (void)!::pwrite(fd_, &value, 1, address - base_);
+        (void)!::pwrite(fd_.get(), &value, 1, address - base_);
 }
 
 std::string SimulatedPort::defaultPath(const PortChoice& port)

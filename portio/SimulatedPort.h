@@ -8,6 +8,7 @@
 // writes, as on an empty ISA bus.
 #pragma once
 
+#include "FileDescriptor.h"
 #include "PortBackend.h"
 #include "PortChoice.h"
 #include "RegularFile.h"
@@ -32,9 +33,6 @@ public:
     // cannot be done.
     explicit SimulatedPort(std::string path, std::uint32_t base = PortChoice::kDefaultBase,
                            Links links = Links::Follow);
-    ~SimulatedPort() override;
-    SimulatedPort(const SimulatedPort&) = delete;
-    SimulatedPort& operator=(const SimulatedPort&) = delete;
 
     std::uint8_t read(std::uint32_t address) override;
     void write(std::uint32_t address, std::uint8_t value) override;
@@ -52,7 +50,7 @@ private:
 
     std::string path_;
     std::uint32_t base_;
-    int fd_ = -1;
+    FileDescriptor fd_;
 };
 
 } // namespace portio

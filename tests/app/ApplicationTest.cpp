@@ -1,7 +1,7 @@
 // The application object: its title rule, the exception display, a failing
 // window constructor, and the icon it carries.
 #include "Application.h"
-#include "PortAccess.h"
+#include "FaultReport.h"
 
 #include <QImage>
 #include <QMessageBox>

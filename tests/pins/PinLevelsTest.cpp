@@ -1,9 +1,10 @@
 // Pin levels from register bytes: the picture must show the connector's pins,
 // with the port's inversions undone, and agree with what the controller does.
+#include "BackendSlot.h"
+#include "ControllerCalls.h"
 #include "Db25Pinout.h"
 #include "ParPort.h"
 #include "PinLevels.h"
-#include "PortAccess.h"
 #include "RecordingPort.h"
 
 #include <QTest>
@@ -85,11 +86,12 @@ private slots:
         QFETCH(int, state);
         QFETCH(uchar, before);
         ParPort controller;
-        port_->preset(0x378, before);
-        port_->preset(0x379, uchar(~before));
-        port_->preset(0x37A, before);
+        port_->preset(kData, before);
+        port_->preset(kStatus, uchar(~before));
+        port_->preset(kControl, before);
         const auto registers = [this] {
-            return PortRegisters{port_->registerValue(0x378), port_->registerValue(0x379), port_->registerValue(0x37A)};
+            return PortRegisters{port_->registerValue(kData), port_->registerValue(kStatus),
+                                 port_->registerValue(kControl)};
         };
         const QString levelsBefore = levelString(registers());
 

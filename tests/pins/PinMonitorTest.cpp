@@ -1,14 +1,16 @@
 // Drives the pin monitor's real window offscreen over a simulated port file:
 // clicks on inputs change the file, and every way another program may change
 // the file shows in the picture.
+#include "BackendSlot.h"
 #include "ConnectorView.h"
 #include "DirectPortReader.h"
+#include "FileDescriptor.h"
 #include "MonitorLauncher.h"
 #include "ParPort.h"
 #include "PinMonitor.h"
-#include "PortAccess.h"
 #include "PortChoice.h"
 #include "PortFileWatcher.h"
+#include "PortLayout.h"
 #include "SimulatedPort.h"
 #include "SimulatedPortFile.h"
 
@@ -43,10 +45,9 @@ void writeWhole(const QString& path, const QByteArray& bytes)
 // As the application does it: one byte, in place, through its own descriptor.
 void pokeInPlace(const QString& path, off_t offset, uchar value)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
-    QVERIFY(fd >= 0);
-    QCOMPARE(::pwrite(fd, &value, 1, offset), ssize_t(1));
-    ::close(fd);
+    const portio::FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_WRONLY));
+    QVERIFY(fd);
+    QCOMPARE(::pwrite(fd.get(), &value, 1, offset), ssize_t(1));
 }
 
 // As an editor or a script does it: a new file renamed over the old one.
@@ -77,7 +78,7 @@ public:
     bool canWriteStatus() const override { return true; }
     std::string watchedFile() const override { return {}; }
     std::string description() const override { return "refusing"; }
-    std::uint32_t base() const override { return 0x378; }
+    std::uint32_t base() const override { return portio::PortLayout::kStandardBase; }
 
 private:
     std::string refusal_;

@@ -3,6 +3,7 @@
 // the colour of its level, and follow the port when it changes.
 #include "ConnectorView.h"
 #include "Db25Pinout.h"
+#include "FileDescriptor.h"
 #include "PinLevels.h"
 #include "PinMonitor.h"
 #include "SimulatedPortFile.h"
@@ -108,11 +109,10 @@ private slots:
 
         // Every output and input flips; the screen has to follow the file.
         registers = {0xF0, 0xB8, 0x05};
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
-        QVERIFY(fd >= 0);
+        const portio::FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_WRONLY));
+        QVERIFY(fd);
         const std::uint8_t bytes[3] = {registers.data, registers.status, registers.control};
-        QCOMPARE(::pwrite(fd, bytes, 3, 0), ssize_t(3));
-        ::close(fd);
+        QCOMPARE(::pwrite(fd.get(), bytes, 3, 0), ssize_t(3));
         QTRY_COMPARE(firstWrongPin(view, registers), QString());
     }
 };

@@ -4,8 +4,10 @@
 // showing the controller's addresses, and on 0x378 nothing differs from a
 // controller talking to the port directly.
 #include "BackendSelector.h"
+#include "BackendSlot.h"
+#include "ControllerCalls.h"
 #include "ParPort.h"
-#include "PortAccess.h"
+#include "PortText.h"
 #include "RecordingPort.h"
 #include "RemappedPort.h"
 
@@ -20,11 +22,11 @@
 
 namespace {
 
-using portio::PortCall;
+using portio::PortLayout;
 using portio::RecordingPort;
 
-constexpr std::uint32_t kController = 0x378;
-constexpr std::uint8_t kFound[3] = {0xA5, 0x5F, 0x0C}; // data, status, control
+constexpr std::uint32_t kController = kData; // the first register the controller addresses
+constexpr std::uint8_t kFound[PortLayout::kRegisterCount] = {0xA5, 0x5F, 0x0C}; // data, status, control
 
 // A controller's whole life: start, every line high and low, a state that
 // only reads, the status bits and byte, and the restore.
@@ -54,7 +56,7 @@ std::vector<PortCall> sessionThrough(std::unique_ptr<Backend> backend, const Rec
 std::unique_ptr<RecordingPort> portAt(std::uint32_t base)
 {
     auto port = std::make_unique<RecordingPort>();
-    for (std::uint32_t offset = 0; offset < 3; ++offset)
+    for (std::uint32_t offset = 0; offset < PortLayout::kRegisterCount; ++offset)
         port->preset(base + offset, kFound[offset]);
     return port;
 }
@@ -92,7 +94,7 @@ TEST_P(ChosenBase, AddressesOutsideTheControllersRegistersReachNoPort)
     const RecordingPort& recorder = *port;
     portio::RemappedPort remapped(std::move(port), base);
     for (std::uint32_t address : {0x377u, 0x37Bu, 0x37Fu, 0x278u, 0x3BCu, base, base + 2, 0u, 0xFFFFFFFFu}) {
-        if (address >= kController && address < kController + 3)
+        if (address >= kController && address < kController + PortLayout::kRegisterCount)
             continue;
         EXPECT_EQ(remapped.read(address), 0xFF) << std::hex << address;
         remapped.write(address, 0x00);
@@ -115,8 +117,7 @@ TEST_P(ChosenBase, TheRestoreFromASignalHandlerLandsOnTheChosenPort)
         const std::vector<PortCall> calls = recorder.calls();
         ASSERT_GE(calls.size(), 2u);
         const std::vector<PortCall> restore(calls.end() - 2, calls.end());
-        const std::vector<PortCall> expected{{PortCall::Write, base, kFound[0]}, {PortCall::Write, base + 2, kFound[2]}};
-        EXPECT_EQ(restore, expected);
+        EXPECT_EQ(restore, restoreCalls(kFound[PortLayout::kDataOffset], kFound[PortLayout::kControlOffset], base));
     }
     portio::install(std::move(previous));
 }
@@ -139,7 +140,7 @@ SimulatedRun simulatedSession(const std::string& chosenPort)
         env.values["TENVARO_PORT"] = chosenPort;
     portio::SystemPaths paths{dir.file("proc"), dir.file("dev"), dir.file("proc"), dir.file("")};
     portio::Selection chosen = portio::BackendSelector::select(env.getter(), paths);
-    EXPECT_TRUE(chosen.backend) << chosen.error;
+    EXPECT_TRUE(chosen.backend) << chosen.badConfiguration;
     if (!chosen.backend)
         return {};
     auto previous = portio::install(std::move(chosen.backend));
@@ -150,8 +151,7 @@ SimulatedRun simulatedSession(const std::string& chosenPort)
 
 TEST_P(ChosenBase, TheSimulatedPortKeepsTheTraceAndTheRegistersOfAControllerOn0x378)
 {
-    char value[16];
-    std::snprintf(value, sizeof value, "0x%X", unsigned(GetParam()));
+    const std::string value = portio::hexAddress(GetParam());
     const SimulatedRun today = simulatedSession("");
     ASSERT_EQ(today.trace.rfind("R 0x378 0xA5\nR 0x37A 0x0C\nW 0x378 0x00\nW 0x37A 0x05\n", 0), 0u) << today.trace;
     ASSERT_NE(today.trace.find("R 0x379 0x5F\n"), std::string::npos) << today.trace;

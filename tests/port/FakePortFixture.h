@@ -2,7 +2,8 @@
 // away afterwards.
 #pragma once
 
-#include "PortAccess.h"
+#include "BackendSlot.h"
+#include "ControllerCalls.h"
 #include "RecordingPort.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,3 @@ protected:
 private:
     std::unique_ptr<portio::PortBackend> previous;
 };
-
-using portio::PortCall;
-inline PortCall R(std::uint32_t address, std::uint8_t value) { return {PortCall::Read, address, value}; }
-inline PortCall W(std::uint32_t address, std::uint8_t value) { return {PortCall::Write, address, value}; }

@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr std::uint32_t kData = 0x378;
-constexpr std::uint32_t kControl = 0x37A;
-
 // What the connector shows for a pair of register bytes: pins 2..9 follow the
 // data bits; strobe (1), auto feed (14) and select in (17) are the inverted
 // control bits 0, 1, 3; initialise (16) is control bit 2 as is.

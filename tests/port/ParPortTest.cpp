@@ -9,12 +9,6 @@
 
 namespace {
 
-constexpr std::uint32_t kData = 0x378;
-constexpr std::uint32_t kStatus = 0x379;
-constexpr std::uint32_t kControl = 0x37A;
-
-using Calls = std::vector<PortCall>;
-
 class ParPortTest : public FakePortFixture {};
 
 TEST_F(ParPortTest, ConstructionRecordsThenDrivesDataLowAndControlTo05)
@@ -22,7 +16,8 @@ TEST_F(ParPortTest, ConstructionRecordsThenDrivesDataLowAndControlTo05)
     port->scriptReads(kData, {0xA5});
     port->scriptReads(kControl, {0xCC});
     ParPort parPort;
-    EXPECT_EQ(port->calls(), (Calls{R(kData, 0xA5), R(kControl, 0xCC), W(kData, 0x00), W(kControl, 0x05)}));
+    EXPECT_EQ(port->calls(),
+              (Calls{R(kData, 0xA5), R(kControl, 0xCC), W(kData, kStartData), W(kControl, kStartControl)}));
     EXPECT_EQ(parPort.SavedData(), 0xA5);
     EXPECT_EQ(parPort.SavedControl(), 0xCC);
     EXPECT_EQ(parPort.Base(), kData);
@@ -38,7 +33,7 @@ TEST_F(ParPortTest, DestructionWritesBackWhatConstructionFoundDataFirst)
         parPort.SetLine(11, 1);
         port->clearCalls();
     }
-    EXPECT_EQ(port->calls(), (Calls{W(kData, 0x3C), W(kControl, 0xE4)}));
+    EXPECT_EQ(port->calls(), restoreCalls(0x3C, 0xE4));
 }
 
 // Whichever of the ways to restore comes first writes the recorded values
@@ -65,10 +60,10 @@ TEST_P(RestoreOnceTest, TheFirstRestoresAndNothingElseIsWritten)
         parPort.SetLine(1, 1);
         port->clearCalls();
         GetParam().first(parPort);
-        EXPECT_EQ(port->calls(), (Calls{W(kData, 0x5A), W(kControl, 0xE4)}));
+        EXPECT_EQ(port->calls(), restoreCalls(0x5A, 0xE4));
         GetParam().second(parPort);
     }
-    EXPECT_EQ(port->calls(), (Calls{W(kData, 0x5A), W(kControl, 0xE4)}));
+    EXPECT_EQ(port->calls(), restoreCalls(0x5A, 0xE4));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,8 +123,9 @@ TEST_P(SetLineTest, ReadsTheLinesRegisterOnceAndWritesTheMaskedByte)
 }
 
 // Every line in both states from both all-zero and all-one registers, so that
-// each mask shows both which bit it moves and which way; then the examples of
-// the design.
+// each mask shows both which bit it moves and which way; then single clicks
+// from the registers the start leaves (data 0x00, control 0x05) and from a
+// data byte with its outer bits high.
 const SetLineCase kSetLineCases[] = {
     // line 0, strobe (pin 1): control bit 0, inverted
     {0, 0, 0x00, kControl, 0x01}, {0, 0, 0xFF, kControl, 0xFF},
@@ -150,7 +146,7 @@ const SetLineCase kSetLineCases[] = {
     {10, 0, 0xFF, kControl, 0xFB}, {10, 1, 0x00, kControl, 0x04},
     // line 11, select in (pin 17): control bit 3, inverted
     {11, 0, 0x00, kControl, 0x08}, {11, 1, 0xFF, kControl, 0xF7},
-    // the design's worked examples
+    // a line moved from the registers as the start leaves them, or from data 0x81
     {8, 1, 0x00, kData, 0x80}, {1, 0, 0x81, kData, 0x80},
     {0, 1, 0x05, kControl, 0x04}, {0, 0, 0x05, kControl, 0x05}, {9, 0, 0x05, kControl, 0x07},
     {10, 0, 0x05, kControl, 0x01}, {11, 1, 0x05, kControl, 0x05}, {11, 0, 0x05, kControl, 0x0D},
@@ -186,12 +182,7 @@ TEST_F(ParPortTest, AllLinesLowOnAReadBackPortEndsAtData00Control0B)
     for (std::uint32_t line = 0; line < 12; ++line)
         parPort.SetLine(line, 0);
 
-    Calls expected{R(kControl, 0x05), W(kControl, 0x05)};
-    for (int bit = 0; bit < 8; ++bit)
-        expected.insert(expected.end(), {R(kData, 0x00), W(kData, 0x00)});
-    expected.insert(expected.end(), {R(kControl, 0x05), W(kControl, 0x07), R(kControl, 0x07),
-                                     W(kControl, 0x03), R(kControl, 0x03), W(kControl, 0x0B)});
-    EXPECT_EQ(port->calls(), expected);
+    EXPECT_EQ(port->calls(), twelveLinesLowFromStart());
     EXPECT_EQ(port->registerValue(kData), 0x00);
     EXPECT_EQ(port->registerValue(kControl), 0x0B);
 }

@@ -23,7 +23,7 @@ TEST(BackendSelector, SimWithTraceReachesTheFileAndTracesEachCall)
              {"TENVARO_PORTIO_SIM", dir.file("port")},
              {"TENVARO_PORTIO_TRACE", dir.file("trace")}}};
     auto chosen = BackendSelector::select(env.getter());
-    ASSERT_TRUE(chosen.backend) << chosen.error;
+    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration;
     chosen.backend->write(0x378, 0x42);
     EXPECT_EQ(chosen.backend->read(0x378), 0x42);
     EXPECT_EQ(fileBytes(dir.file("port"))[0], 0x42);
@@ -39,8 +39,8 @@ TEST(BackendSelector, UnsetOrEmptyMeansTheDefault)
         if (mode)
             env.values["TENVARO_PORTIO"] = mode;
         auto chosen = BackendSelector::select(env.getter(), noPort);
-        EXPECT_TRUE(chosen.backend) << chosen.error;
-        EXPECT_TRUE(chosen.failure.empty()) << chosen.failure;
+        EXPECT_TRUE(chosen.backend) << chosen.badConfiguration;
+        EXPECT_TRUE(chosen.portUnavailable.empty()) << chosen.portUnavailable;
     }
 }
 
@@ -55,7 +55,7 @@ TEST(BackendSelector, ALinkAtTheSimulatedPortsLockIsRefusedAndItsTargetKept)
     auto chosen = BackendSelector::select(env.getter());
     EXPECT_FALSE(chosen.backend);
     EXPECT_EQ(chosen.exitCode, 2);
-    EXPECT_NE(chosen.error.find(dir.file("port.lock") + " is a symbolic link"), std::string::npos) << chosen.error;
+    EXPECT_NE(chosen.badConfiguration.find(dir.file("port.lock") + " is a symbolic link"), std::string::npos) << chosen.badConfiguration;
     EXPECT_EQ(fileText(dir.file("victim")), "keep");
     EXPECT_FALSE(std::filesystem::exists(dir.file("port"))) << "the port was touched";
 }
@@ -82,8 +82,8 @@ TEST_P(BadConfiguration, NamesTheVariableAndTheFixAndExitsWith2BeforeTouchingThe
     auto chosen = BackendSelector::select(env.getter());
     EXPECT_FALSE(chosen.backend);
     EXPECT_EQ(chosen.exitCode, 2);
-    EXPECT_NE(chosen.error.find(c.variable), std::string::npos) << chosen.error;
-    EXPECT_NE(chosen.error.find(c.mentions), std::string::npos) << chosen.error;
+    EXPECT_NE(chosen.badConfiguration.find(c.variable), std::string::npos) << chosen.badConfiguration;
+    EXPECT_NE(chosen.badConfiguration.find(c.mentions), std::string::npos) << chosen.badConfiguration;
     if (std::string(c.variable) == "TENVARO_PORTIO") {
         EXPECT_FALSE(std::filesystem::exists(dir.file("port")));
     }

@@ -2,7 +2,7 @@
 // a sandbox): the fault is reported once, with its fix, and the calls go
 // nowhere instead of crashing.
 #include "DirectPort.h"
-#include "PortAccess.h"
+#include "FaultReport.h"
 
 #include <gtest/gtest.h>
 

@@ -110,7 +110,7 @@ TEST_P(RefusedValue, ExitsWith2NamingTheVariableAndTheFormsBeforeAnyAccess)
         EXPECT_EQ(chosen.exitCode, 2) << mode;
         for (const std::string& part : {"TENVARO_PORT=" + GetParam().value + " ", std::string(GetParam().why),
                                         std::string(PortChoice::kForms)})
-            EXPECT_TRUE(contains(chosen.error, part)) << "missing \"" << part << "\" in:\n" << chosen.error;
+            EXPECT_TRUE(contains(chosen.badConfiguration, part)) << "missing \"" << part << "\" in:\n" << chosen.badConfiguration;
         EXPECT_FALSE(std::filesystem::exists(machine.tree.file("trace"))) << "the trace was opened";
         EXPECT_FALSE(std::filesystem::exists(machine.tree.file("port"))) << "the simulated port was made";
         EXPECT_FALSE(std::filesystem::exists(machine.tree.file("tenvaro-378.lock"))) << "a port was locked";
@@ -160,16 +160,16 @@ TEST(PortLockPerPort, TenvarosOnTwoPortsRunSideBySideAndTwoOnOnePortAreRefused)
     // Another port: its own lock, so no refusal (it falls back, the port
     // being held by the printer driver).
     Selection other = machine.choose("auto", "0xD010");
-    ASSERT_TRUE(other.backend) << other.error;
-    EXPECT_TRUE(other.failure.empty()) << other.failure;
+    ASSERT_TRUE(other.backend) << other.badConfiguration;
+    EXPECT_TRUE(other.portUnavailable.empty()) << other.portUnavailable;
     other = {};
 
     // The same port, named by its device or its base in any spelling.
     for (const char* same : {"0x278", "0x0278", "parport0", "/dev/parport0"}) {
         Selection second = machine.choose("ppdev", std::string(same));
-        EXPECT_TRUE(contains(second.failure, "the parallel port at 0x278 is already in use by Tenvaro (process " +
+        EXPECT_TRUE(contains(second.portUnavailable, "the parallel port at 0x278 is already in use by Tenvaro (process " +
                                                  std::to_string(::getpid()) + ")"))
-            << same << ": " << second.failure;
+            << same << ": " << second.portUnavailable;
     }
 }
 
@@ -177,7 +177,7 @@ TEST(OtherPorts, AutoFallingBackFromAMissingPortListsTheKernelsPortsAndHowToPick
 {
     TwoListedPorts machine;
     Selection chosen = machine.choose("auto", std::nullopt);
-    ASSERT_TRUE(chosen.backend) << chosen.error;
+    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration;
     for (const std::string& part :
          {std::string("Through ppdev: no parallel port at 0x378"),
           "The parallel ports this machine has: " + machine.tree.devices() + "/parport0 at 0x278 (free), " +
@@ -190,7 +190,7 @@ TEST(OtherPorts, AreNotListedWhenTheChosenPortExists)
 {
     TwoListedPorts machine;
     Selection chosen = machine.choose("auto", "0xD010"); // there, but held
-    ASSERT_TRUE(chosen.backend) << chosen.error;
+    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration;
     EXPECT_TRUE(contains(chosen.notice, "could not use the parallel port at 0xD010")) << chosen.notice;
     EXPECT_TRUE(contains(chosen.notice, "held by the lp printer driver (lp1)")) << chosen.notice;
     EXPECT_FALSE(contains(chosen.notice, "parallel ports this machine has")) << chosen.notice;
@@ -206,7 +206,7 @@ TEST_P(ExplicitWayOnAMissingPort, NamesThePortsThatExist)
          {"TENVARO_PORTIO=" + std::string(GetParam()) + ": ", std::string("0x3BC"),
           "the parallel ports this machine has: " + machine.tree.devices() + "/parport0 at 0x278 (free)",
           std::string("TENVARO_PORT=0x278")})
-        EXPECT_TRUE(contains(chosen.failure, part)) << "missing \"" << part << "\" in:\n" << chosen.failure;
+        EXPECT_TRUE(contains(chosen.portUnavailable, part)) << "missing \"" << part << "\" in:\n" << chosen.portUnavailable;
     ASSERT_TRUE(chosen.backend);
     chosen.backend->write(0x378, 0x00);
     EXPECT_EQ(fileText(machine.tree.file("trace")), "") << "the refused start traced an access";

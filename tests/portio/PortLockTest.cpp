@@ -4,6 +4,7 @@
 // is root's alone, so no other user can hold it against anyone.
 #include "PortLock.h"
 
+#include "Pipe.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -71,36 +72,32 @@ class Child {
 public:
     Child(uid_t uid, const std::function<int()>& body)
     {
-        int ready[2], release[2];
-        if (::pipe(ready) != 0 || ::pipe(release) != 0)
-            throw std::runtime_error("pipe");
+        Pipe ready, release;
         pid_ = ::fork();
         if (pid_ == 0) {
-            ::close(ready[0]);
-            ::close(release[1]);
+            ready.read.reset();
+            release.write.reset();
             if (uid != uid_t(-1))
                 becomeUser(uid);
             const int code = body();
             char byte = 1;
-            (void)!::write(ready[1], &byte, 1);
-            (void)!::read(release[0], &byte, 1);
+            (void)!::write(ready.write.get(), &byte, 1);
+            (void)!::read(release.read.get(), &byte, 1);
             ::_exit(code);
         }
-        ::close(ready[1]);
-        ::close(release[0]);
+        ready.write.reset();
+        release.read.reset();
         char byte = 0;
-        (void)!::read(ready[0], &byte, 1);
-        ::close(ready[0]);
-        release_ = release[1];
+        (void)!::read(ready.read.get(), &byte, 1);
+        release_ = std::move(release.write);
     }
     ~Child() { release(); }
 
     pid_t pid() const { return pid_; }
     int release()
     {
-        if (release_ >= 0) {
-            ::close(release_);
-            release_ = -1;
+        if (release_) {
+            release_.reset(); // the child's read ends
             int status = 0;
             ::waitpid(pid_, &status, 0);
             code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 200;
@@ -110,7 +107,7 @@ public:
 
 private:
     pid_t pid_ = -1;
-    int release_ = -1;
+    portio::FileDescriptor release_;
     int code_ = -1;
 };
 

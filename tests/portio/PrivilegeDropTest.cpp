@@ -3,6 +3,8 @@
 // one to become. Each row runs in a child process, which it changes for good.
 #include "PrivilegeDrop.h"
 
+#include "Pipe.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -44,12 +46,10 @@ std::string valueOr(const char* name, const char* none)
 std::string dropInChild(const std::map<std::string, std::string>& environment,
                         const std::function<void()>& prepare = [] {})
 {
-    int out[2];
-    if (::pipe(out) != 0)
-        return "pipe failed";
+    Pipe out;
     const pid_t child = ::fork();
     if (child == 0) {
-        ::close(out[0]);
+        out.read.reset();
         for (const char* name : {"SUDO_UID", "SUDO_GID", "PKEXEC_UID"})
             ::unsetenv(name);
         for (const auto& [name, value] : environment)
@@ -59,15 +59,15 @@ std::string dropInChild(const std::map<std::string, std::string>& environment,
         const std::string text = "said: " + said + "\n" + identity() + "HOME " + valueOr("HOME", "unset") +
                                  "\nXDG_RUNTIME_DIR " + valueOr("XDG_RUNTIME_DIR", "unset") + "\n" +
                                  "setuid(0) " + (::setuid(0) == 0 ? "worked" : "refused") + "\n";
-        (void)!::write(out[1], text.data(), text.size());
+        (void)!::write(out.write.get(), text.data(), text.size());
         ::_exit(0);
     }
-    ::close(out[1]);
+    out.write.reset(); // the child's end only: the read below ends when the child's goes
     std::string text;
     char buffer[512];
-    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
+    for (ssize_t got; (got = ::read(out.read.get(), buffer, sizeof buffer)) > 0;)
         text.append(buffer, std::size_t(got));
-    ::close(out[0]);
+    out.read.reset();
     ::waitpid(child, nullptr, 0);
     return text;
 }

@@ -46,8 +46,8 @@ TEST(RealPortSelection, AutoWithoutAPortDrivesTheSimulatedOneAndSaysWhy)
 {
     FakeParportTree tree;
     Selection chosen = choose(tree, "auto");
-    ASSERT_TRUE(chosen.backend) << chosen.error;
-    EXPECT_TRUE(chosen.failure.empty()) << chosen.failure;
+    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration;
+    EXPECT_TRUE(chosen.portUnavailable.empty()) << chosen.portUnavailable;
     for (const char* part : {"0x378", "simulated port", "Through ppdev: no parallel port at 0x378",
                              "sudo modprobe -a parport_pc ppdev", "Directly: "})
         EXPECT_TRUE(contains(chosen.notice, part)) << "missing \"" << part << "\" in:\n" << chosen.notice;
@@ -61,7 +61,7 @@ TEST(RealPortSelection, AutoLeavesTheRealPortFreeWhenItFallsBack)
 {
     FakeParportTree tree;
     Selection chosen = choose(tree, "auto");
-    ASSERT_TRUE(chosen.backend) << chosen.error;
+    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration;
     EXPECT_NO_THROW(tree.lockRealPort());
 }
 
@@ -83,7 +83,7 @@ TEST_P(ExplicitWayWithoutPort, FailsWithTheFixAndTouchesNothing)
     Selection chosen = choose(tree, GetParam().mode);
     EXPECT_TRUE(chosen.notice.empty()) << chosen.notice;
     for (const std::string& part : GetParam().mentions)
-        EXPECT_TRUE(contains(chosen.failure, part)) << "missing \"" << part << "\" in:\n" << chosen.failure;
+        EXPECT_TRUE(contains(chosen.portUnavailable, part)) << "missing \"" << part << "\" in:\n" << chosen.portUnavailable;
     expectStandIn(chosen, tree);
     EXPECT_NO_THROW(tree.lockRealPort()) << "a failed start kept the port locked";
 }
@@ -103,7 +103,7 @@ TEST(RealPortSelection, PpdevWithThePortListedButNoDeviceNodeAsksForTheModule)
     tree.addPort("parport1", 0x378);
     Selection chosen = choose(tree, "ppdev");
     for (const std::string& part : {tree.devices() + "/parport1", std::string("modprobe -a parport_pc ppdev")})
-        EXPECT_TRUE(contains(chosen.failure, part)) << "missing \"" << part << "\" in:\n" << chosen.failure;
+        EXPECT_TRUE(contains(chosen.portUnavailable, part)) << "missing \"" << part << "\" in:\n" << chosen.portUnavailable;
 }
 
 TEST(RealPortSelection, AutoLeavesAPortThePrinterDriverHoldsAlone)
@@ -114,7 +114,7 @@ TEST(RealPortSelection, AutoLeavesAPortThePrinterDriverHoldsAlone)
     tree.addPort("parport0", 0x378);
     tree.registerDevice("parport0", "lp");
     Selection chosen = choose(tree, "auto");
-    ASSERT_TRUE(chosen.backend) << chosen.error;
+    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration;
     EXPECT_TRUE(contains(chosen.notice, "Directly: not tried, since the port is held by the lp printer driver (lp)"))
         << chosen.notice;
     EXPECT_TRUE(contains(chosen.notice, "sudo modprobe -a parport_pc ppdev")) << chosen.notice;
@@ -125,7 +125,7 @@ TEST(RealPortSelection, PpdevNamesTheBasesTheKernelDoesList)
     FakeParportTree tree;
     tree.addPort("parport0", 0x278);
     Selection chosen = choose(tree, "ppdev");
-    EXPECT_TRUE(contains(chosen.failure, "the kernel lists ports at 0x278 only")) << chosen.failure;
+    EXPECT_TRUE(contains(chosen.portUnavailable, "the kernel lists ports at 0x278 only")) << chosen.portUnavailable;
 }
 
 // A Tenvaro already running, in the way `first` says: a mode to select, or
@@ -152,16 +152,16 @@ TEST_P(SecondInstance, IsRefusedNamingTheFirstAndLeavesItsPinsAlone)
         ASSERT_TRUE(realHolder);
     } else {
         first = choose(tree, GetParam().first);
-        ASSERT_TRUE(first.backend && first.failure.empty()) << first.error << first.failure;
+        ASSERT_TRUE(first.backend && first.portUnavailable.empty()) << first.badConfiguration << first.portUnavailable;
         first.backend->write(0x378, 0xA5);
     }
     const auto before = fileBytes(tree.file("port"));
 
     Selection second = choose(tree, GetParam().second);
     const std::string port = first.backend ? "the simulated port " + tree.file("port") : "the parallel port at 0x378";
-    EXPECT_TRUE(contains(second.failure,
+    EXPECT_TRUE(contains(second.portUnavailable,
                          port + " is already in use by Tenvaro (process " + std::to_string(::getpid()) + ")"))
-        << second.failure;
+        << second.portUnavailable;
     ASSERT_TRUE(second.backend);
     second.backend->write(0x378, 0x00);
     second.backend->write(0x37A, 0x05);
@@ -199,8 +199,8 @@ protected:
 TEST_F(ThisMachine, AutoFallsBackToTheSimulatedPortWithTheNotice)
 {
     Selection chosen = choose("auto");
-    ASSERT_TRUE(chosen.backend) << chosen.error;
-    EXPECT_TRUE(chosen.failure.empty()) << chosen.failure;
+    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration;
+    EXPECT_TRUE(chosen.portUnavailable.empty()) << chosen.portUnavailable;
     if (chosen.notice.empty()) {
         // Only root outside a sandbox, on a PC whose 0x378 answers, gets here.
         EXPECT_FALSE(std::filesystem::exists(dir_.file("port")));
@@ -214,21 +214,21 @@ TEST_F(ThisMachine, AutoFallsBackToTheSimulatedPortWithTheNotice)
 TEST_F(ThisMachine, PpdevFailsNamingTheModules)
 {
     Selection chosen = choose("ppdev");
-    EXPECT_TRUE(contains(chosen.failure, "TENVARO_PORTIO=ppdev: no parallel port at 0x378")) << chosen.failure;
-    EXPECT_TRUE(contains(chosen.failure, "sudo modprobe -a parport_pc ppdev")) << chosen.failure;
+    EXPECT_TRUE(contains(chosen.portUnavailable, "TENVARO_PORTIO=ppdev: no parallel port at 0x378")) << chosen.portUnavailable;
+    EXPECT_TRUE(contains(chosen.portUnavailable, "sudo modprobe -a parport_pc ppdev")) << chosen.portUnavailable;
     expectStandIn(chosen, dir_);
 }
 
 TEST_F(ThisMachine, DirectFailsSayingWhy)
 {
     Selection chosen = choose("direct");
-    if (chosen.failure.empty())
+    if (chosen.portUnavailable.empty())
         GTEST_SKIP() << "this machine lets root reach 0x378 directly and something answers there";
-    EXPECT_TRUE(contains(chosen.failure, "TENVARO_PORTIO=direct: ")) << chosen.failure;
-    EXPECT_TRUE(contains(chosen.failure, "0x378")) << chosen.failure;
-    EXPECT_TRUE(contains(chosen.failure, "CAP_SYS_RAWIO") || contains(chosen.failure, "refuses direct port access") ||
-                contains(chosen.failure, "registers all read 0xFF"))
-        << chosen.failure;
+    EXPECT_TRUE(contains(chosen.portUnavailable, "TENVARO_PORTIO=direct: ")) << chosen.portUnavailable;
+    EXPECT_TRUE(contains(chosen.portUnavailable, "0x378")) << chosen.portUnavailable;
+    EXPECT_TRUE(contains(chosen.portUnavailable, "CAP_SYS_RAWIO") || contains(chosen.portUnavailable, "refuses direct port access") ||
+                contains(chosen.portUnavailable, "registers all read 0xFF"))
+        << chosen.portUnavailable;
     expectStandIn(chosen, dir_);
 }
 

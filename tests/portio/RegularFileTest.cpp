@@ -41,7 +41,7 @@ TEST_P(Refused, AtOnceNamingTheFileAndWhatItIs)
     TempDir dir;
     const std::string path = GetParam().make(dir);
     try {
-        ::close(openRegularFile(path, O_RDWR | O_CREAT, "the simulated port", GetParam().links));
+        openRegularFile(path, O_RDWR | O_CREAT, "the simulated port", GetParam().links);
         FAIL() << "opened " << path;
     } catch (const std::runtime_error& e) {
         const std::string message = e.what();
@@ -60,12 +60,11 @@ std::string fifo(const TempDir& dir)
 std::string socketFile(const TempDir& dir)
 {
     const std::string path = dir.file("socket");
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const portio::FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM, 0));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     path.copy(address.sun_path, sizeof address.sun_path - 1);
-    ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    ::close(fd);
+    ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address); // leaves the socket file
     return path;
 }
 
@@ -112,7 +111,7 @@ TEST(RegularFile, AnotherUsersFileIsRefusedAndKeepsItsContent)
     writeBytes(path, {7, 8, 9});
     ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
     try {
-        ::close(openRegularFile(path, O_RDWR | O_CREAT | O_TRUNC, "the trace file", Links::Follow));
+        openRegularFile(path, O_RDWR | O_CREAT | O_TRUNC, "the trace file", Links::Follow);
         FAIL() << "opened another user's file";
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("belongs to another user (uid 65534)"), std::string::npos) << e.what();
@@ -123,11 +122,11 @@ TEST(RegularFile, AnotherUsersFileIsRefusedAndKeepsItsContent)
 TEST(RegularFile, AFileOfThisUserIsOpenedBlockingAndCreatedWhenMissing)
 {
     TempDir dir;
-    const int fd = openRegularFile(dir.file("new"), O_RDWR | O_CREAT, "the simulated port", Links::Refuse);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
-    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
-    ::close(fd);
+    const portio::FileDescriptor fd =
+        openRegularFile(dir.file("new"), O_RDWR | O_CREAT, "the simulated port", Links::Refuse);
+    ASSERT_GE(fd.get(), 0);
+    EXPECT_EQ(::fcntl(fd.get(), F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_NE(::fcntl(fd.get(), F_GETFD) & FD_CLOEXEC, 0);
     EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("new")));
 }
 

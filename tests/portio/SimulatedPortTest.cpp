@@ -1,6 +1,6 @@
 // The simulated port: register semantics, and state kept in its file.
 #include "SimulatedPort.h"
-#include "PortAccess.h"
+#include "FaultReport.h"
 
 #include "FileSizeLimit.h"
 #include "TempDir.h"

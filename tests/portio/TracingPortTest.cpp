@@ -1,8 +1,8 @@
 // The trace file: one whole line per call, even when the process is killed.
 #include "TracingPort.h"
 
+#include "FaultReport.h"
 #include "FileSizeLimit.h"
-#include "PortAccess.h"
 #include "RecordingPort.h"
 #include "TempDir.h"
 

@@ -1,7 +1,9 @@
 // The real window, driven by mouse and keyboard over a recording fake port.
 #include "main.h"
 
-#include "PortAccess.h"
+#include "BackendSlot.h"
+#include "ControllerCalls.h"
+#include "PortText.h"
 #include "RecordingPort.h"
 
 #include <QCheckBox>
@@ -18,29 +20,17 @@
 #include <memory>
 #include <vector>
 
-using portio::PortCall;
-using Calls = std::vector<PortCall>;
 Q_DECLARE_METATYPE(Calls)
 
 namespace {
-
-constexpr std::uint32_t kData = 0x378;
-constexpr std::uint32_t kControl = 0x37A;
-
-PortCall R(std::uint32_t address, std::uint8_t value) { return {PortCall::Read, address, value}; }
-PortCall W(std::uint32_t address, std::uint8_t value) { return {PortCall::Write, address, value}; }
 
 QString describe(const Calls& calls)
 {
     QStringList lines;
     for (const PortCall& call : calls)
-        lines << QString::asprintf("%c 0x%X 0x%02X", char(call.kind), call.address, call.value);
+        lines << QString::fromStdString(portio::traceLine(char(call.kind), call.address, call.value));
     return lines.join(QStringLiteral(", "));
 }
-
-// All pins low, as the window leaves them after construction.
-constexpr std::uint8_t kDataLow = 0x00;
-constexpr std::uint8_t kControlLow = 0x0B;
 
 constexpr const char* kLineControls[] = {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7",
                                          "Strobe", "AUTOFXIN", "INIT", "SLCTIN"};
@@ -89,8 +79,8 @@ private slots:
     {
         auto fake = std::make_unique<portio::RecordingPort>();
         port = fake.get();
-        port->preset(kData, kDataLow);
-        port->preset(kControl, 0x05); // as ParPort1 left it
+        port->preset(kData, kStartData);
+        port->preset(kControl, kStartControl); // as ParPort1 left it
         portio::install(std::move(fake));
         window = std::make_unique<TParPortDemo>();
         window->show();
@@ -104,12 +94,7 @@ private slots:
 
     void constructionDrivesTwelveLinesLowInOrder()
     {
-        Calls expected{R(kControl, 0x05), W(kControl, 0x05)};
-        for (int bit = 0; bit < 8; ++bit)
-            expected.insert(expected.end(), {R(kData, 0x00), W(kData, 0x00)});
-        expected.insert(expected.end(), {R(kControl, 0x05), W(kControl, 0x07), R(kControl, 0x07),
-                                         W(kControl, 0x03), R(kControl, 0x03), W(kControl, 0x0B)});
-        expectCalls(expected);
+        expectCalls(twelveLinesLowFromStart());
         for (QAbstractButton* control : window->findChildren<QAbstractButton*>())
             QVERIFY2(!control->isChecked(), qPrintable(control->objectName()));
         QCOMPARE(QApplication::focusWidget(), window->D0);

@@ -2,7 +2,7 @@
 // wiring.
 #include "PortModel.h"
 
-#include <cstdio>
+#include "PortText.h"
 
 namespace vm {
 namespace {
@@ -30,9 +30,7 @@ std::uint8_t withBit(std::uint8_t value, unsigned bit, bool set)
 
 std::ostream& operator<<(std::ostream& out, const RegisterWrite& write)
 {
-    char text[24];
-    std::snprintf(text, sizeof text, "W 0x%X 0x%02X", unsigned(write.address), unsigned(write.value));
-    return out << text;
+    return out << portio::traceLine('W', write.address, write.value);
 }
 
 PortModel::PortModel(Way way, std::uint8_t foundData, std::uint8_t foundControl)

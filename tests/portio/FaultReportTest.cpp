@@ -1,6 +1,6 @@
 // Faults after start reach the handler once per distinct fault, however
 // often the access that meets them is repeated.
-#include "PortAccess.h"
+#include "FaultReport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,22 @@
+// Where backends report faults that happen after start (a device gone, a
+// file unwritable): the byte-wide port operations have no error result, so a
+// backend tells it here. This is the bottom of the port layer; it knows
+// nothing of backends.
+//
+// Each distinct message is passed on once: a fault that repeats on every
+// access is told once, not once per click. The default handler writes the
+// message to stderr. A handler set is dropped again when the process exits,
+// before the objects built before the first setFaultHandler call are
+// destroyed (so before a restore made by a static controller's destructor).
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace portio {
+
+using FaultHandler = std::function<void(const std::string& message)>;
+void setFaultHandler(FaultHandler handler);
+void reportFault(const std::string& message);
+
+} // namespace portio

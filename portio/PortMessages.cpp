@@ -1,0 +1,83 @@
+// The port's obstacles, worded with the way past each.
+#include "PortMessages.h"
+
+#include "PortChoice.h"
+#include "PortText.h"
+
+namespace portio {
+namespace {
+
+std::string joined(const std::vector<std::string>& parts)
+{
+    std::string text;
+    for (const std::string& part : parts)
+        text += (text.empty() ? "" : ", ") + part;
+    return text;
+}
+
+} // namespace
+
+std::string noPortMessage(std::uint32_t base, const std::vector<std::uint32_t>& listed)
+{
+    std::string message = "no parallel port at " + hexAddress(base) + ": ";
+    if (listed.empty()) {
+        message += "the kernel lists no parallel port at all";
+    } else {
+        std::vector<std::string> bases;
+        for (std::uint32_t other : listed)
+            bases.push_back(hexAddress(other));
+        // The driver is loaded and found those; a port of its own there
+        // is what is missing, or the choice of another one.
+        return message + "the kernel lists ports at " + joined(bases) + " only (this machine has no parallel port " +
+               "there; choose one of those with " + PortChoice::kVariable + ")";
+    }
+    return message + " (load the parport_pc and ppdev modules: sudo modprobe -a parport_pc ppdev; "
+                     "or this machine has no parallel port there)";
+}
+
+std::string portHeldMessage(std::uint32_t base, const std::string& device,
+                            const std::vector<std::string>& holders)
+{
+    const std::string who = holders.empty() ? "another driver or program" : joined(holders);
+    std::string fix = "close that program first";
+    for (const std::string& holder : holders) {
+        if (holder.find("lp printer driver") != std::string::npos)
+            fix = "unload the printer driver (sudo modprobe -r lp) or close that program first";
+    }
+    return "cannot claim the parallel port at " + hexAddress(base) + " through " + device +
+           ": it is held by " + who + " (" + fix + ")";
+}
+
+std::string directNotTriedMessage(const std::vector<std::string>& holders)
+{
+    return "not tried, since the port is held by " + (holders.empty() ? "another driver or program" : joined(holders)) +
+           " and writing its registers behind that one's back would fight it";
+}
+
+std::string emptyBusMessage(std::uint32_t base)
+{
+    return "no parallel port answers at " + hexAddress(base) +
+           ": its registers all read 0xFF (this machine has no parallel port there; check the "
+           "port is enabled in the firmware set-up)";
+}
+
+std::string inUseMessage(const std::string& port, long pid)
+{
+    const std::string who = pid > 0 ? "Tenvaro (process " + std::to_string(pid) + ")" : "another Tenvaro";
+    return port + " is already in use by " + who + " (close that one first; only one Tenvaro may drive a port)";
+}
+
+std::string otherPortsMessage(const std::vector<ListedPort>& ports)
+{
+    if (ports.empty())
+        return "";
+    std::vector<std::string> described;
+    for (const ListedPort& port : ports)
+        described.push_back(port.device + " at " + hexAddress(port.base) + " (" +
+                            (port.holders.empty() ? "free" : "held by " + joined(port.holders)) + ")");
+    const std::string variable = PortChoice::kVariable;
+    return "the parallel ports this machine has: " + joined(described) + "; to use one, start Tenvaro with " +
+           variable + " set to its base address or device, e.g. " + variable + "=" + hexAddress(ports.front().base);
+}
+
+} // namespace portio

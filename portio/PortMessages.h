@@ -1,0 +1,43 @@
+// What stands between the user and the port asked for, in one sentence each
+// with how to get past it: no port at that base, others registered on it,
+// another Tenvaro driving it, and which ports the machine has instead.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace portio {
+
+// The kernel lists no parallel port at `base`; `listed` holds the bases it
+// does list (empty when the parport driver is not loaded at all).
+std::string noPortMessage(std::uint32_t base, const std::vector<std::uint32_t>& listed);
+
+// Registering on the port failed because others are registered on it. Each
+// holder is a description such as "the lp printer driver (lp0)".
+std::string portHeldMessage(std::uint32_t base, const std::string& device,
+                            const std::vector<std::string>& holders);
+
+// Why the direct way was not tried: `holders` (as for portHeldMessage) are
+// registered on the port, and writing behind their back would fight them.
+std::string directNotTriedMessage(const std::vector<std::string>& holders);
+
+// Nothing answers at `base` when its registers are read directly.
+std::string emptyBusMessage(std::uint32_t base);
+
+// Another Tenvaro holds the lock on `port` (e.g. "the parallel port at
+// 0x378"); `pid` is 0 when it is not known.
+std::string inUseMessage(const std::string& port, long pid);
+
+// A parallel port the kernel lists, for telling the user which ports exist.
+struct ListedPort {
+    std::string device; // "/dev/parport0"
+    std::uint32_t base;
+    std::vector<std::string> holders; // as for portHeldMessage; empty when free
+};
+
+// Names each port and how to choose one instead of the port asked for; empty
+// when there is none.
+std::string otherPortsMessage(const std::vector<ListedPort>& ports);
+
+} // namespace portio

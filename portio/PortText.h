@@ -1,0 +1,26 @@
+// How port addresses and port accesses are written as text: "0x378", and the
+// trace line "R 0x378 0x00" (a read, with the byte read) or "W 0x37A 0x05"
+// (a write). Every trace line that is written or compared is made here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace portio {
+
+// "0x378": upper-case hex, no leading zeros.
+std::string hexAddress(std::uint32_t address);
+
+// Room for the longest trace line ("W 0xFFFFFFFF 0xFF") and a newline.
+constexpr std::size_t kTraceLineSize = 24;
+
+// One trace line, without a newline, into `out` (at least kTraceLineSize
+// bytes); returns its length. `kind` is 'R' or 'W'. Async-signal-safe: no
+// allocation, no locale, so a signal handler may trace its writes too.
+std::size_t formatTraceLine(char kind, std::uint32_t address, std::uint8_t value, char* out) noexcept;
+
+// The same line as a string.
+std::string traceLine(char kind, std::uint32_t address, std::uint8_t value);
+
+} // namespace portio
