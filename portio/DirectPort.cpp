@@ -19,6 +19,11 @@
 namespace portio {
 namespace {
 
+// Below this every x86 PC has its own system devices, where even a read can
+// change state (the DMA controller's byte flip-flop, the keyboard
+// controller's output buffer). A mistyped base must not reach them.
+constexpr std::uint32_t kLowestPortBase = 0x100;
+
 bool inPort(std::uint32_t base, std::uint32_t address)
 {
     return address >= base && address < base + PortLayout::kRegisterCount;
@@ -81,6 +86,8 @@ std::string DirectPort::unavailableReason(std::uint32_t base)
 {
     if (!TENVARO_HAVE_PORT_IO)
         return "direct port access exists only on x86 PCs";
+    if (base < kLowestPortBase)
+        return systemRangeMessage(base);
     if (const int error = grant(base, true))
         return errnoMessage(Resource::IoPermission, grantAction(base), error);
     // An empty ISA bus reads 0xFF everywhere, while a port driving its data

@@ -54,6 +54,13 @@ std::string directNotTriedMessage(const std::vector<std::string>& holders)
            " and writing its registers behind that one's back would fight it";
 }
 
+std::string systemRangeMessage(std::uint32_t base)
+{
+    return hexAddress(base) + " lies among the PC's own system devices (0x0000-0x00FF: the DMA, interrupt, "
+           "timer and keyboard controllers), where no parallel port is, so Tenvaro never reads or writes it "
+           "directly; set TENVARO_PORT to the port's base as /proc/sys/dev/parport/*/base-addr lists it";
+}
+
 std::string emptyBusMessage(std::uint32_t base)
 {
     return "no parallel port answers at " + hexAddress(base) +

@@ -22,6 +22,10 @@ std::string portHeldMessage(std::uint32_t base, const std::string& device,
 // registered on the port, and writing behind their back would fight them.
 std::string directNotTriedMessage(const std::vector<std::string>& holders);
 
+// `base` lies among the PC's own system devices, where no parallel port is,
+// so it is never read or written directly.
+std::string systemRangeMessage(std::uint32_t base);
+
 // Nothing answers at `base` when its registers are read directly.
 std::string emptyBusMessage(std::uint32_t base);
 

@@ -47,4 +47,20 @@ TEST_F(RefusedDirectPort, AddressesOutsideThePortAreNeverAttempted)
     EXPECT_TRUE(faults_.empty());
 }
 
+// A mistyped TENVARO_PORT (0x60 for 0x360) must not read or write the PC's
+// own devices: refused before ioperm is even asked for, on any machine.
+class SystemRangeBase : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(SystemRangeBase, IsRefusedBeforeAnythingIsTouched)
+{
+    const std::string reason = portio::DirectPort::unavailableReason(GetParam());
+    if (reason.find("only on x86") != std::string::npos)
+        GTEST_SKIP() << reason;
+    EXPECT_NE(reason.find("system devices"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("TENVARO_PORT"), std::string::npos) << reason;
+    EXPECT_EQ(reason.find("ioperm"), std::string::npos) << "ioperm was asked for: " << reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bases, SystemRangeBase, ::testing::Values(0x0000u, 0x0060u, 0x0070u, 0x00F8u, 0x00FFu));
+
 } // namespace
