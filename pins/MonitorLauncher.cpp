@@ -30,20 +30,29 @@ LaunchPlan stop(const QString& message, int exitCode)
     return plan;
 }
 
-QString simulatedPortPath(const QCommandLineParser& parser, const portio::PortChoice& port)
+// The file named, or the default one; that lies in a directory other users
+// may write (/tmp without XDG_RUNTIME_DIR), so it is never taken through a
+// symbolic link, as Tenvaro does.
+struct SimulatedPortPath {
+    QString path;
+    portio::Links links = portio::Links::Follow;
+};
+
+SimulatedPortPath simulatedPortPath(const QCommandLineParser& parser, const portio::PortChoice& port)
 {
     if (parser.isSet(QStringLiteral("sim")))
-        return parser.value(QStringLiteral("sim"));
+        return {parser.value(QStringLiteral("sim"))};
     const QString fromEnvironment = qEnvironmentVariable("TENVARO_PORTIO_SIM");
-    return fromEnvironment.isEmpty() ? QString::fromStdString(portio::SimulatedPort::defaultPath(port))
-                                     : fromEnvironment;
+    if (!fromEnvironment.isEmpty())
+        return {fromEnvironment};
+    return {QString::fromStdString(portio::SimulatedPort::defaultPath(port)), portio::Links::Refuse};
 }
 
-LaunchPlan openSimulated(const QString& path, const portio::PortChoice& port)
+LaunchPlan openSimulated(const SimulatedPortPath& file, const portio::PortChoice& port)
 {
     try {
         LaunchPlan plan;
-        plan.source = std::make_unique<SimulatedPortFile>(path.toStdString(), port);
+        plan.source = std::make_unique<SimulatedPortFile>(file.path.toStdString(), port, file.links);
         return plan;
     } catch (const std::runtime_error& e) {
         return stop(QStringLiteral("tenvaro-pins: %1; set TENVARO_PORTIO_SIM (or --sim) to a writable file path\n")

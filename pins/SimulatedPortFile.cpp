@@ -8,25 +8,38 @@
 #include "SimulatedPort.h"
 
 #include <cerrno>
+#include <stdexcept>
 #include <fcntl.h>
 #include <unistd.h>
 
 using portio::FileDescriptor;
 using portio::PortLayout;
 
-SimulatedPortFile::SimulatedPortFile(std::string path, const portio::PortChoice& port)
+SimulatedPortFile::SimulatedPortFile(std::string path, const portio::PortChoice& port, portio::Links links)
     : path_(std::move(path))
     , port_(port)
+    , links_(links)
 {
     // The port itself knows how a new file starts; opening it once is enough.
-    portio::SimulatedPort create(path_);
+    portio::SimulatedPort create(path_, port_.base, links_);
+}
+
+// Reopened on every use, since another program may have replaced the file;
+// each time with the same checks as at start, so a link or FIFO put in its
+// place is neither followed nor waited on.
+FileDescriptor SimulatedPortFile::open(int flags) const
+{
+    return portio::openRegularFile(path_, flags, "the simulated port", links_);
 }
 
 std::optional<PortRegisters> SimulatedPortFile::read()
 {
-    const FileDescriptor fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd)
-        return std::nullopt;
+    FileDescriptor fd;
+    try {
+        fd = open(O_RDONLY);
+    } catch (const std::runtime_error&) {
+        return std::nullopt; // shown as unreadable until a proper file is back
+    }
     std::uint8_t bytes[PortLayout::kRegisterCount];
     if (::pread(fd.get(), bytes, sizeof bytes, 0) != ssize_t(sizeof bytes))
         return std::nullopt;
@@ -37,8 +50,13 @@ std::optional<PortRegisters> SimulatedPortFile::read()
 std::string SimulatedPortFile::writeStatus(std::uint8_t status)
 {
     // In place, never by replacing the file: the application keeps it open.
-    const FileDescriptor fd(::open(path_.c_str(), O_WRONLY | O_CLOEXEC));
-    if (!fd || ::pwrite(fd.get(), &status, 1, PortLayout::kStatusOffset) != 1)
+    FileDescriptor fd;
+    try {
+        fd = open(O_WRONLY);
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    if (::pwrite(fd.get(), &status, 1, PortLayout::kStatusOffset) != 1)
         return portio::errnoMessage(portio::Resource::File, "write the simulated port " + path_, errno);
     return {};
 }

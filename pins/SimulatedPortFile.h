@@ -4,6 +4,7 @@
 
 #include "PortChoice.h"
 #include "RegisterSource.h"
+#include "RegularFile.h"
 
 class SimulatedPortFile : public RegisterSource {
 public:
@@ -11,7 +12,11 @@ public:
     // the monitor may start before the application); throws
     // std::runtime_error with a message saying how to fix it otherwise.
     // `port` is the one the file stands for (named in the description).
-    explicit SimulatedPortFile(std::string path, const portio::PortChoice& port = {});
+    // Every opening, the first and each re-read, takes only a regular file
+    // of this user's; with Links::Refuse (the default file, in a directory
+    // others may write) never through a symbolic link.
+    explicit SimulatedPortFile(std::string path, const portio::PortChoice& port = {},
+                               portio::Links links = portio::Links::Follow);
 
     std::optional<PortRegisters> read() override;
     std::string writeStatus(std::uint8_t status) override;
@@ -21,6 +26,9 @@ public:
     std::uint32_t base() const override { return port_.base; }
 
 private:
+    portio::FileDescriptor open(int flags) const;
+
     std::string path_;
     portio::PortChoice port_;
+    portio::Links links_;
 };

@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <map>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -315,6 +316,45 @@ private slots:
         QCOMPARE(QString::fromStdString(plan.source->description()),
                  QStringLiteral("Simulated port 0xD010: ") + dir_->filePath(QStringLiteral("tenvaro-port-D010")));
         QCOMPARE(plan.source->base(), 0xD010u);
+    }
+
+    // The default file may lie in /tmp: a link planted there by someone else
+    // is refused and its target keeps its bytes; a link the user names is
+    // the user's choice and is followed.
+    void aLinkAtTheDefaultFileIsRefused()
+    {
+        const QString target = dir_->filePath(QStringLiteral("victim"));
+        writeWhole(target, QByteArray("keep"));
+        QVERIFY(QFile::link(target, dir_->filePath(QStringLiteral("tenvaro-port-378"))));
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray sim = qgetenv("TENVARO_PORTIO_SIM");
+        qputenv("XDG_RUNTIME_DIR", dir_->path().toUtf8());
+        qunsetenv("TENVARO_PORTIO_SIM");
+        LaunchPlan byDefault = MonitorLauncher::plan({QStringLiteral("tenvaro-pins")});
+        LaunchPlan named = MonitorLauncher::plan(
+            {QStringLiteral("tenvaro-pins"), QStringLiteral("--sim"), dir_->filePath(QStringLiteral("tenvaro-port-378"))});
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        if (!sim.isNull())
+            qputenv("TENVARO_PORTIO_SIM", sim);
+        QVERIFY(!byDefault.source);
+        QCOMPARE(byDefault.exitCode, MonitorLauncher::kBadConfiguration);
+        QVERIFY2(byDefault.message.contains(QStringLiteral("link")), qPrintable(byDefault.message));
+        QVERIFY2(named.source, qPrintable(named.message));
+        named.source.reset();
+        QFile victim(target);
+        QVERIFY(victim.open(QIODevice::ReadOnly));
+        QCOMPARE(victim.readAll().left(4), QByteArray("keep"));
+    }
+
+    // The file is reopened on every change; a FIFO put in its place is
+    // neither waited on nor written.
+    void aFifoInPlaceOfTheFileNeverHangs()
+    {
+        SimulatedPortFile file(dir_->filePath(QStringLiteral("swapped")).toStdString());
+        QVERIFY(QFile::remove(dir_->filePath(QStringLiteral("swapped"))));
+        QCOMPARE(::mkfifo(QFile::encodeName(dir_->filePath(QStringLiteral("swapped"))).constData(), 0600), 0);
+        QVERIFY(!file.read());
+        QVERIFY(!file.writeStatus(0x40).empty());
     }
 
     void directWithoutAPortExitsOne()
