@@ -11,8 +11,19 @@ namespace {
 
 int pipeEnds[2] = {-1, -1};
 
-void onSignal(int number)
+// SIGXFSZ that the kernel raises because one of our own writes went past
+// the file-size limit (the trace, say): the write then just fails with
+// EFBIG and is reported like a full disk, and the port goes on. Sent by
+// another process, it asks the program to end like the others.
+bool raisedByOwnWrite(int number, const siginfo_t* info)
 {
+    return number == SIGXFSZ && info && info->si_code == SI_USER && info->si_pid == ::getpid();
+}
+
+void onSignal(int number, siginfo_t* info, void*)
+{
+    if (raisedByOwnWrite(number, info))
+        return;
     const int savedErrno = errno;
     const unsigned char byte = static_cast<unsigned char>(number);
     // If the pipe is full, a request is already pending: dropping is fine.
@@ -35,9 +46,9 @@ void SignalBridge::catchEndingSignals()
         return; // without the pipe the signals keep their default action
 
     struct sigaction action = {};
-    action.sa_handler = onSignal;
+    action.sa_sigaction = onSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
     for (int number : kSignals)
         ::sigaction(number, &action, nullptr);
     for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)

@@ -1,10 +1,11 @@
-// Turns every signal whose default action ends the process quietly (SIGTERM,
-// SIGINT, SIGHUP, SIGQUIT, the user, timer and limit signals, the real-time
-// ones) into a request to end the message loop, so that a signalled Tenvaro
+// Turns every signal whose default action ends the process, other than the
+// crash signals (SIGTERM, SIGINT, SIGHUP, SIGQUIT, the user, timer and limit
+// signals, the real-time ones), into a request to end the message loop, so that a signalled Tenvaro
 // ends the way a closed one does: the loop returns, main returns, and the
 // port is restored on the way out. (The crash signals are CrashRestore's;
 // SIGKILL and SIGSTOP cannot be caught.) SIGPIPE is ignored instead: a write
-// to a pipe nobody reads fails like any other write.
+// to a pipe nobody reads fails like any other write; so is the SIGXFSZ the
+// kernel raises for one of our own writes past a file-size limit.
 //
 // The handler only writes the signal number to a pipe (async-signal-safe);
 // a QSocketNotifier reads it back on the loop's thread. The handlers can be

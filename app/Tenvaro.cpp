@@ -27,8 +27,8 @@ void restoreFromSignal() noexcept
 // Runs ahead of every static initialiser without a priority, ParPort1's
 // among them, so before anything opens a file or touches the port:
 // - descriptors 0-2 are opened where they were closed;
-// - SIGPIPE is ignored, and the signals that end a process quietly are
-//   caught: one that arrives while Qt is still starting then ends the
+// - SIGPIPE is ignored, and the other signals that end a process without a
+//   crash are caught: one that arrives while Qt is still starting then ends the
 //   program at the loop, through the same restore as a close;
 // - the crash signals restore the port from their handler.
 struct BeforeThePort {

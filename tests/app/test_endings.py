@@ -3,21 +3,23 @@ file holds the bytes found at start afterwards, the trace ends with the two
 restoring writes, and the exit status is the one this ending gives."""
 
 import os
+import resource
 import signal
 import subprocess
 import tempfile
 import time
 import unittest
 
-from desktop import FAULTS, FOUND, RECORDED, TENVARO, DesktopCase, PortChecks, Run, restore_trace, start_trace
+from desktop import (FAULTS, FOUND, RECORDED, TENVARO, DesktopCase, PortChecks, Run, restore_trace, start_trace,
+                     trace_line)
 
 # Lines in the trace once the window has driven all twelve lines low.
 STARTED = len(start_trace())
 # Qt's debug output on stderr from its first moment.
 CHATTY_QT = {"QT_LOGGING_RULES": "qt.*.debug=true", "QT_FORCE_STDERR_LOGGING": "1"}
 
-# The signals whose default action ends the process quietly: they end it the
-# way closing the window does.
+# The signals whose default action ends the process, other than the crash
+# signals: sent by another process, they end it the way closing the window does.
 QUIET = [signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2,
          signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF, signal.SIGXCPU, signal.SIGXFSZ, signal.SIGPWR,
          signal.SIGIO, signal.SIGSTKFLT, signal.SIGRTMIN, signal.SIGRTMAX]
@@ -111,6 +113,27 @@ class OnTheDesktop(DesktopCase):
         self.desktop.click(window, "D1")
         self.desktop.click(window, "BitBtn1")
         self.assertRestored(run, ["R 0x378 0x00", "W 0x378 0x02"])
+
+
+    def test_a_file_size_limit_under_the_trace_is_a_fault_not_an_ending(self):
+        # The kernel raises SIGXFSZ at the write that passes the limit: that
+        # write fails like one on a full disk, the trace stops with one
+        # message, and the window goes on driving the port.
+        limit = sum(len(line) + 1 for line in start_trace()) + 2 * (len(trace_line("R", 0x378, 0)) + 1)
+
+        def limit_file_size():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+        run, window = self.start_shown(preexec_fn=limit_file_size)
+        self.desktop.click(window, "D0")  # the last two lines that fit
+        self.desktop.click(window, "D1")
+        self.desktop.wait_for_windows(2)  # the window and the one fault box, up while that click waits
+        self.assertIsNone(run.process.poll(), "the limit ended the program")
+        run.signal(signal.SIGTERM)
+        self.assertEqual(run.wait(), 0, run.stderr)
+        self.assertEqual(run.port_bytes(), FOUND)
+        self.assertEqual(run.stderr.count("File too large"), 1, run.stderr)
+        self.assertEqual(run.trace_lines(), start_trace() + ["R 0x378 0x00", "W 0x378 0x01"])
 
 
 class WhenQtCannotStart(PortChecks):
