@@ -182,6 +182,11 @@ private slots:
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, inWindow);
         QVERIFY(!button->isChecked());
         expectCalls({});
+        // And handed to the control itself, as a press it has grabbed would
+        // be: outside its own rect it is still no click.
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(x, button->height() / 2));
+        QVERIFY(!button->isChecked());
+        expectCalls({});
     }
 
     void aPressInsideReleasedOutsideReportsNothing_data()
