@@ -20,11 +20,9 @@ QFont formFont()
     // auto-hinter, which at start reads dozens of ideographs scattered over
     // the font file to measure it: about 1.7 MB more resident memory.
     font.setHintingPreference(QFont::PreferFullHinting);
-    // Every caption is drawn from the one face: each listed face has all of
-    // their characters, and the package depends on one of them. Without
-    // this, Qt asks fontconfig for a sorted list of every installed font, per
-    // script, to find fallbacks the captions never need: a fifth of the
-    // first paint's instructions.
-    font.setStyleStrategy(QFont::NoFontMerging);
+    // Font merging stays on, although each listed face has every character
+    // of the captions: without one of them installed (a build from source,
+    // say) it is what still finds the Japanese glyphs in whatever face the
+    // desktop has. It costs fontconfig's fallback lists at the first paint.
     return font;
 }
