@@ -19,10 +19,20 @@
 namespace portio {
 namespace {
 
-// Below this every x86 PC has its own system devices, where even a read can
-// change state (the DMA controller's byte flip-flop, the keyboard
-// controller's output buffer). A mistyped base must not reach them.
+// Below 0x100 every x86 PC has its own system devices, where even a read
+// can change state (the DMA controller's byte flip-flop, the keyboard
+// controller's output buffer); 0xCF8-0xCFF are the PCI configuration ports,
+// with the chipset's reset control at 0xCF9. A mistyped base must not reach
+// them.
 constexpr std::uint32_t kLowestPortBase = 0x100;
+constexpr std::uint32_t kPciConfigFirst = 0xCF8;
+constexpr std::uint32_t kPciConfigLast = 0xCFF;
+
+bool reachesSystemDevices(std::uint32_t base)
+{
+    const std::uint32_t last = base + PortLayout::kRegisterCount - 1;
+    return base < kLowestPortBase || (base <= kPciConfigLast && last >= kPciConfigFirst);
+}
 
 bool inPort(std::uint32_t base, std::uint32_t address)
 {
@@ -86,7 +96,7 @@ std::string DirectPort::unavailableReason(std::uint32_t base)
 {
     if (!TENVARO_HAVE_PORT_IO)
         return "direct port access exists only on x86 PCs";
-    if (base < kLowestPortBase)
+    if (reachesSystemDevices(base))
         return systemRangeMessage(base);
     if (const int error = grant(base, true))
         return errnoMessage(Resource::IoPermission, grantAction(base), error);

@@ -28,7 +28,8 @@ public:
     // Empty when the registers at `base` may be reached and something answers
     // there; otherwise why not, and how to fix it. Only reads the registers,
     // which changes nothing on a parallel port; a base among the PC's own
-    // system devices (below 0x100) is refused before anything is read.
+    // system devices (below 0x100, the PCI configuration ports) is refused
+    // before anything is read.
     static std::string unavailableReason(std::uint32_t base);
 
 private:

@@ -77,6 +77,9 @@ PortChoice PortChoice::parse(const char* value, const ParportDirectory& director
     if (std::optional<std::uint32_t> base = hexBase(text)) {
         if (*base > kHighestBase)
             reject(text, "is above " + hexAddress(kHighestBase) + ", so the port's registers would not fit below 0x10000");
+        if (*base % kBaseAlignment != 0)
+            reject(text, "is not a multiple of 4, so it is no port's base (0x37A is the control register of the "
+                         "port at 0x378)");
         choice.base = *base;
         return choice;
     }

@@ -20,9 +20,14 @@ struct PortChoice {
     static constexpr std::uint32_t kDefaultBase = PortLayout::kStandardBase;
     // The highest base that leaves room for a port's eight addresses.
     static constexpr std::uint32_t kHighestBase = 0xFFF8;
+    // Every port's base is: the three standard ones, and a PCI card's, which
+    // is aligned to the size of its I/O window. An address between (0x37A,
+    // the control register) is a register of something, and writing to it
+    // as a port's data register would reach whatever lies there.
+    static constexpr std::uint32_t kBaseAlignment = 4;
     static constexpr const char* kForms =
-        "a base address in hex from 0x0000 to 0xFFF8 (such as 0x378, 0x278 or 0xD010) or a ppdev device "
-        "(parport1 or /dev/parport1)";
+        "a base address in hex from 0x0000 to 0xFFF8 and a multiple of 4 (such as 0x378, 0x278 or 0xD010) "
+        "or a ppdev device (parport1 or /dev/parport1)";
 
     // The value is not one of the accepted forms, or names a device the
     // kernel does not list; the message names the variable and the forms.

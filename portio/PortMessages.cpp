@@ -57,8 +57,9 @@ std::string directNotTriedMessage(const std::vector<std::string>& holders)
 std::string systemRangeMessage(std::uint32_t base)
 {
     return hexAddress(base) + " lies among the PC's own system devices (0x0000-0x00FF: the DMA, interrupt, "
-           "timer and keyboard controllers), where no parallel port is, so Tenvaro never reads or writes it "
-           "directly; set TENVARO_PORT to the port's base as /proc/sys/dev/parport/*/base-addr lists it";
+           "timer and keyboard controllers; 0x0CF8-0x0CFF: the PCI configuration ports), where no parallel port "
+           "is, so Tenvaro never reads or writes it directly; set TENVARO_PORT to the port's base in hex "
+           "(/proc/sys/dev/parport/*/base-addr lists it in decimal: 888 is 0x378)";
 }
 
 std::string emptyBusMessage(std::uint32_t base)

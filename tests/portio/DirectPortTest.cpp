@@ -47,8 +47,8 @@ TEST_F(RefusedDirectPort, AddressesOutsideThePortAreNeverAttempted)
     EXPECT_TRUE(faults_.empty());
 }
 
-// A mistyped TENVARO_PORT (0x60 for 0x360) must not read or write the PC's
-// own devices: refused before ioperm is even asked for, on any machine.
+// A mistyped TENVARO_PORT (0x60 for 0x360, 0xCF8 for 0xCF80) must not read
+// or write the PC's own devices: refused before ioperm is even asked for, on any machine.
 class SystemRangeBase : public ::testing::TestWithParam<std::uint32_t> {};
 
 TEST_P(SystemRangeBase, IsRefusedBeforeAnythingIsTouched)
@@ -61,6 +61,8 @@ TEST_P(SystemRangeBase, IsRefusedBeforeAnythingIsTouched)
     EXPECT_EQ(reason.find("ioperm"), std::string::npos) << "ioperm was asked for: " << reason;
 }
 
-INSTANTIATE_TEST_SUITE_P(Bases, SystemRangeBase, ::testing::Values(0x0000u, 0x0060u, 0x0070u, 0x00F8u, 0x00FFu));
+INSTANTIATE_TEST_SUITE_P(Bases, SystemRangeBase,
+                         ::testing::Values(0x0000u, 0x0060u, 0x0070u, 0x00F8u, 0x00FFu, 0x0CF6u, 0x0CF8u, 0x0CFCu,
+                                           0x0CFFu));
 
 } // namespace

@@ -122,6 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadCase{"", "is empty"}, BadCase{"378", "neither a base address in hex"},
                       BadCase{"0xZZ", "not a number in hex"}, BadCase{"0x", "not a number in hex"},
                       BadCase{"0x10000", "above 0xFFF8"}, BadCase{"0xFFFF", "above 0xFFF8"},
+                      BadCase{"0x37A", "not a multiple of 4"}, BadCase{"0x379", "not a multiple of 4"},
+                      BadCase{"0xCF9", "not a multiple of 4"}, BadCase{"0xD012", "not a multiple of 4"},
                       BadCase{"0x123456789", "not a number in hex"}, BadCase{"/dev/null", "nor a ppdev device"},
                       BadCase{"lpt1", "nor a ppdev device"}, BadCase{"parport", "nor a ppdev device"},
                       BadCase{"/dev/parport1x", "nor a ppdev device"},
