@@ -45,7 +45,7 @@ SimulatedPortPath simulatedPortPath(const QCommandLineParser& parser, const port
     const QString fromEnvironment = qEnvironmentVariable("TENVARO_PORTIO_SIM");
     if (!fromEnvironment.isEmpty())
         return {fromEnvironment};
-    return {QString::fromStdString(portio::SimulatedPort::defaultPath(port)), portio::Links::Refuse};
+    return {QString::fromStdString(portio::SimulatedPort::defaultPath(port.base)), portio::Links::Refuse};
 }
 
 LaunchPlan openSimulated(const SimulatedPortPath& file, const portio::PortChoice& port)

@@ -56,8 +56,10 @@ std::string SimulatedPortFile::writeStatus(std::uint8_t status)
     } catch (const std::runtime_error& e) {
         return e.what();
     }
-    if (::pwrite(fd.get(), &status, 1, PortLayout::kStatusOffset) != 1)
-        return portio::errnoMessage(portio::Resource::File, "write the simulated port " + path_, errno);
+    if (::pwrite(fd.get(), &status, 1, PortLayout::kStatusOffset) != 1) {
+        const int error = errno;
+        return portio::errnoMessage(portio::Resource::File, "write the simulated port " + path_, error);
+    }
     return {};
 }
 

@@ -243,7 +243,7 @@ Selection BackendSelector::select(const Getenv& getenv, const SystemPaths& paths
     request.simPath = valueOf(getenv, "TENVARO_PORTIO_SIM");
     request.simLinks = request.simPath.empty() ? Links::Refuse : Links::Follow;
     if (request.simPath.empty())
-        request.simPath = SimulatedPort::defaultPath(request.port);
+        request.simPath = SimulatedPort::defaultPath(request.port.base);
 
     Selection chosen = mode == "sim" ? simulated(request.simPath, request.port.base, request.simLinks) : realPort(mode, request);
     // A stand-in touches nothing, so there is nothing to move or trace.

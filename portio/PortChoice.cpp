@@ -97,7 +97,7 @@ PortChoice PortChoice::parse(const char* value, const ParportDirectory& director
 
 std::string PortChoice::fileTag() const
 {
-    return hexAddress(base).substr(2);
+    return portio::fileTag(base);
 }
 
 } // namespace portio

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "PortLayout.h"
+#include "PortText.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -15,7 +16,7 @@ namespace portio {
 class ParportDirectory;
 
 struct PortChoice {
-    static constexpr const char* kVariable = "TENVARO_PORT";
+    static constexpr const char* kVariable = kPortVariable;
     // The port the controller addresses, so that by default nothing moves.
     static constexpr std::uint32_t kDefaultBase = PortLayout::kStandardBase;
     // The highest base that leaves room for a port's eight addresses.

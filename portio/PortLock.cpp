@@ -39,14 +39,15 @@ FileDescriptor openPrivate(const std::string& path)
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (FileDescriptor fd(::open(path.c_str(), kCreateFlags, kLockMode)); fd)
             return fd;
-        if (errno != EEXIST)
-            throw std::runtime_error(errnoMessage(Resource::File, "create the lock file " + path, errno));
+        if (const int error = errno; error != EEXIST)
+            throw std::runtime_error(errnoMessage(Resource::File, "create the lock file " + path, error));
         if (FileDescriptor fd(::open(path.c_str(), kOpenFlags)); fd)
             return fd;
-        if (errno == ELOOP)
+        const int error = errno;
+        if (error == ELOOP)
             throw std::runtime_error("the lock file " + path + " is a symbolic link; remove it");
-        if (errno != ENOENT)
-            throw std::runtime_error(errnoMessage(Resource::File, "open the lock file " + path, errno));
+        if (error != ENOENT)
+            throw std::runtime_error(errnoMessage(Resource::File, "open the lock file " + path, error));
     }
     throw std::runtime_error("cannot open the lock file " + path + ": it keeps being removed");
 }
@@ -73,18 +74,27 @@ std::string holderMessage(const std::string& path, long pid)
 // not root's to control or the file cannot be made.
 FileDescriptor openShared(int directory, const std::string& name)
 {
-    FileDescriptor fd(::openat(directory, name.c_str(), kOpenFlags));
-    struct stat file {};
-    const bool trusted = fd && ::fstat(fd.get(), &file) == 0 && isSharedLock(file);
-    if (trusted)
-        return fd;
-    if (fd || errno == ELOOP) {
-        // A link, another user's file, or one others may have opened (left
-        // by an older version): it goes, and a new file takes its name.
-        fd.reset();
-        ::unlinkat(directory, name.c_str(), 0);
+    // Two of root's Tenvaros starting at once may both find no file: the one
+    // whose creation loses opens the winner's file on the next round, and
+    // its lock is then refused, instead of both going on without it.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        FileDescriptor fd(::openat(directory, name.c_str(), kOpenFlags));
+        struct stat file {};
+        if (fd && ::fstat(fd.get(), &file) == 0 && isSharedLock(file))
+            return fd;
+        if (fd || errno == ELOOP) {
+            // A link, another user's file, or one others may have opened
+            // (left by an older version): it goes, and a new file takes its
+            // name.
+            fd.reset();
+            ::unlinkat(directory, name.c_str(), 0);
+        }
+        if (FileDescriptor made(::openat(directory, name.c_str(), kCreateFlags, kLockMode)); made)
+            return made;
+        if (errno != EEXIST)
+            return {};
     }
-    return FileDescriptor(::openat(directory, name.c_str(), kCreateFlags, kLockMode));
+    return {};
 }
 
 // Everyone else's side: refused while root's shared lock is held.
@@ -104,8 +114,10 @@ PortLock::PortLock(std::string path)
     , fd_(openPrivate(path_))
 {
     struct stat file {};
-    if (::fstat(fd_.get(), &file) != 0)
-        throw std::runtime_error(errnoMessage(Resource::File, "examine the lock file " + path_, errno));
+    if (::fstat(fd_.get(), &file) != 0) {
+        const int error = errno;
+        throw std::runtime_error(errnoMessage(Resource::File, "examine the lock file " + path_, error));
+    }
     if (const std::string problem = privateProblem(path_, file); !problem.empty())
         throw std::runtime_error(problem);
     if ((file.st_mode & 07777) != kLockMode)
@@ -145,7 +157,14 @@ std::unique_ptr<PortLock> PortLock::forRealPort(const std::string& name, const s
         if (::geteuid() != 0) {
             refuseWhileSharedHeld(directory.get(), sharedPath, sharedName);
         } else if (FileDescriptor fd = openShared(directory.get(), sharedName)) {
-            return std::unique_ptr<PortLock>(new PortLock(std::move(fd), sharedPath));
+            try {
+                return std::unique_ptr<PortLock>(new PortLock(std::move(fd), sharedPath));
+            } catch (const InUse&) {
+                throw;
+            } catch (const std::runtime_error&) {
+                // flock itself failed (no lock memory, say): a private lock
+                // below still keeps this user's second Tenvaro off.
+            }
         }
     }
     try {

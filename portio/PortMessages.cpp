@@ -1,7 +1,6 @@
 // The port's obstacles, worded with the way past each.
 #include "PortMessages.h"
 
-#include "PortChoice.h"
 #include "PortText.h"
 
 namespace portio {
@@ -29,7 +28,7 @@ std::string noPortMessage(std::uint32_t base, const std::vector<std::uint32_t>& 
         // The driver is loaded and found those; a port of its own there
         // is what is missing, or the choice of another one.
         return message + "the kernel lists ports at " + joined(bases) + " only (this machine has no parallel port " +
-               "there; choose one of those with " + PortChoice::kVariable + ")";
+               "there; choose one of those with " + kPortVariable + ")";
     }
     return message + " (load the parport_pc and ppdev modules: sudo modprobe -a parport_pc ppdev; "
                      "or this machine has no parallel port there)";
@@ -83,7 +82,7 @@ std::string otherPortsMessage(const std::vector<ListedPort>& ports)
     for (const ListedPort& port : ports)
         described.push_back(port.device + " at " + hexAddress(port.base) + " (" +
                             (port.holders.empty() ? "free" : "held by " + joined(port.holders)) + ")");
-    const std::string variable = PortChoice::kVariable;
+    const std::string variable = kPortVariable;
     return "the parallel ports this machine has: " + joined(described) + "; to use one, start Tenvaro with " +
            variable + " set to its base address or device, e.g. " + variable + "=" + hexAddress(ports.front().base);
 }

@@ -1,5 +1,6 @@
-// How port addresses and port accesses are written as text: "0x378", and the
-// trace line "R 0x378 0x00" (a read, with the byte read) or "W 0x37A 0x05"
+// How ports, their addresses and port accesses are written as text: the
+// variable that names a port, "0x378", "378" in file names, and the trace
+// line "R 0x378 0x00" (a read, with the byte read) or "W 0x37A 0x05"
 // (a write). Every trace line that is written or compared is made here.
 #pragma once
 
@@ -9,8 +10,14 @@
 
 namespace portio {
 
+// The variable that chooses the port, as messages name it.
+inline constexpr const char* kPortVariable = "TENVARO_PORT";
+
 // "0x378": upper-case hex, no leading zeros.
 std::string hexAddress(std::uint32_t address);
+
+// "378", "D010": a port's base as the names of its per-port files carry it.
+std::string fileTag(std::uint32_t base);
 
 // Room for the longest trace line ("W 0xFFFFFFFF 0xFF") and a newline.
 constexpr std::size_t kTraceLineSize = 24;

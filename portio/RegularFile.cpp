@@ -60,8 +60,8 @@ FileDescriptor openRegularFile(const std::string& path, int flags, const std::st
     if ((follow ? ::stat(path.c_str(), &before) : ::lstat(path.c_str(), &before)) == 0) {
         if (std::string problem = problemWith(before, name); !problem.empty())
             refuse(problem + (S_ISLNK(before.st_mode) ? " (in a shared directory no link is followed)" : ""));
-    } else if (errno != ENOENT) {
-        refuse(errnoMessage(Resource::File, "open " + name, errno));
+    } else if (const int error = errno; error != ENOENT) {
+        refuse(errnoMessage(Resource::File, "open " + name, error));
     }
 
     // Whatever may have taken the path's place meanwhile, the open never
@@ -74,10 +74,13 @@ FileDescriptor openRegularFile(const std::string& path, int flags, const std::st
         refuse(errnoMessage(Resource::File, "open " + name, error));
     }
     struct stat opened {};
-    std::string problem = ::fstat(fd.get(), &opened) != 0 ? errnoMessage(Resource::File, "examine " + name, errno)
-                                                          : problemWith(opened, name);
-    if (problem.empty() && ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK) != 0)
-        problem = errnoMessage(Resource::File, "open " + name, errno);
+    const bool examined = ::fstat(fd.get(), &opened) == 0;
+    int error = errno;
+    std::string problem = examined ? problemWith(opened, name) : errnoMessage(Resource::File, "examine " + name, error);
+    if (problem.empty() && ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK) != 0) {
+        error = errno;
+        problem = errnoMessage(Resource::File, "open " + name, error);
+    }
     if (!problem.empty())
         refuse(problem);
     return fd;

@@ -4,6 +4,7 @@
 #include "ErrnoMessage.h"
 #include "FaultReport.h"
 #include "PortLayout.h"
+#include "PortText.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -47,7 +48,8 @@ std::uint8_t SimulatedPort::read(std::uint32_t address)
     std::uint8_t value = 0xFF;
     const ssize_t got = ::pread(fd_.get(), &value, 1, address - base_);
     if (got != 1) {
-        reportFault(got < 0 ? errnoMessage(Resource::File, "read the simulated port " + path_, errno)
+        const int error = errno;
+        reportFault(got < 0 ? errnoMessage(Resource::File, "read the simulated port " + path_, error)
                             : "cannot read the simulated port " + path_ + ": the file was truncated");
         return 0xFF;
     }
@@ -59,7 +61,8 @@ void SimulatedPort::write(std::uint32_t address, std::uint8_t value)
     if (!inPort(address))
         return;
     if (::pwrite(fd_.get(), &value, 1, address - base_) != 1) {
-        reportFault(errnoMessage(Resource::File, "write the simulated port " + path_, errno));
+        const int error = errno;
+        reportFault(errnoMessage(Resource::File, "write the simulated port " + path_, error));
         return;
     }
     // A removed file still takes writes, but nobody can see them any more.
@@ -75,9 +78,9 @@ void SimulatedPort::emergencyWrite(std::uint32_t address, std::uint8_t value) no
         (void)!::pwrite(fd_.get(), &value, 1, address - base_);
 }
 
-std::string SimulatedPort::defaultPath(const PortChoice& port)
+std::string SimulatedPort::defaultPath(std::uint32_t base)
 {
-    const std::string name = "tenvaro-port-" + port.fileTag();
+    const std::string name = "tenvaro-port-" + fileTag(base);
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
         return std::string(runtime) + "/" + name;
     return "/tmp/" + name + "-" + std::to_string(::getuid());

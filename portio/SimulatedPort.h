@@ -10,7 +10,7 @@
 
 #include "FileDescriptor.h"
 #include "PortBackend.h"
-#include "PortChoice.h"
+#include "PortLayout.h"
 #include "RegularFile.h"
 
 #include <cstdint>
@@ -31,7 +31,7 @@ public:
     // the default one in /tmp, is opened with Links::Refuse. Throws
     // std::runtime_error with a message that says how to fix it when that
     // cannot be done.
-    explicit SimulatedPort(std::string path, std::uint32_t base = PortChoice::kDefaultBase,
+    explicit SimulatedPort(std::string path, std::uint32_t base = PortLayout::kStandardBase,
                            Links links = Links::Follow);
 
     std::uint8_t read(std::uint32_t address) override;
@@ -42,7 +42,7 @@ public:
 
     // A file in $XDG_RUNTIME_DIR, else in /tmp, named after the port's base
     // (tenvaro-port-378 for the first standard port).
-    static std::string defaultPath(const PortChoice& port = {});
+    static std::string defaultPath(std::uint32_t base = PortLayout::kStandardBase);
 
 private:
     void fillMissingBytes();

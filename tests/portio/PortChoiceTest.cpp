@@ -147,11 +147,11 @@ TEST(PortChoice, ADeviceWithoutTheParportDriverSaysToLoadIt)
 TEST(PortChoice, TheSimulatedPortsDefaultFileIsNamedAfterTheBaseAndKeeps378sName)
 {
     const std::string first = portio::SimulatedPort::defaultPath();
-    EXPECT_EQ(portio::SimulatedPort::defaultPath(PortChoice{}), first);
+    EXPECT_EQ(portio::SimulatedPort::defaultPath(PortChoice{}.base), first);
     EXPECT_TRUE(contains(first, "/tenvaro-port-378")) << first;
     std::string pci = first;
     pci.replace(pci.find("378"), 3, "D010");
-    EXPECT_EQ(portio::SimulatedPort::defaultPath(PortChoice{0xD010, ""}), pci);
+    EXPECT_EQ(portio::SimulatedPort::defaultPath(0xD010), pci);
 }
 
 TEST(PortLockPerPort, TenvarosOnTwoPortsRunSideBySideAndTwoOnOnePortAreRefused)
