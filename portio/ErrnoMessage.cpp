@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace portio {
 namespace {
@@ -13,6 +14,10 @@ const char* permissionFix(Resource resource)
     case Resource::ParportDevice:
         return "add yourself to group lp (sudo adduser $USER lp) and log in again";
     case Resource::IoPermission:
+        // Root refused too: the kernel is locked down (as with Secure Boot).
+        if (::geteuid() == 0)
+            return "the kernel refuses direct port access even to root (it is locked down, e.g. under Secure "
+                   "Boot); use the ppdev way (group lp) instead";
         return "direct port access needs root or the CAP_SYS_RAWIO capability; "
                "use the ppdev way (group lp) instead";
     case Resource::File:

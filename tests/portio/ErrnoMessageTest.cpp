@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -45,8 +46,13 @@ INSTANTIATE_TEST_SUITE_P(
         FixCase{"device_missing", Resource::ParportDevice, "open /dev/parport0", ENOENT,
                 "load the parport_pc and ppdev modules (sudo modprobe -a parport_pc ppdev), "
                 "or this machine has no parallel port there"},
+        // Refused to a user, the fix is the privilege; refused to root, the
+        // kernel is locked down and only ppdev is left.
         FixCase{"io_refused", Resource::IoPermission, "reach the port registers at 0x378 directly (ioperm)", EPERM,
-                "direct port access needs root or the CAP_SYS_RAWIO capability; use the ppdev way (group lp) instead"},
+                ::geteuid() == 0 ? "the kernel refuses direct port access even to root (it is locked down, e.g. "
+                                   "under Secure Boot); use the ppdev way (group lp) instead"
+                                 : "direct port access needs root or the CAP_SYS_RAWIO capability; use the ppdev "
+                                   "way (group lp) instead"},
         FixCase{"io_not_offered", Resource::IoPermission, "reach the port registers at 0x378 directly (ioperm)",
                 ENOSYS, "this kernel or sandbox refuses direct port access; use the ppdev way (group lp)"},
         // A file of the user's whose path merely looks like a device or
