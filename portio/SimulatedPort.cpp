@@ -83,7 +83,7 @@ std::string SimulatedPort::defaultPath(std::uint32_t base)
     const std::string name = "tenvaro-port-" + fileTag(base);
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
         return std::string(runtime) + "/" + name;
-    return "/tmp/" + name + "-" + std::to_string(::getuid());
+    return "/tmp/" + name + "-" + std::to_string(::geteuid());
 }
 
 } // namespace portio
