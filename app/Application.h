@@ -21,9 +21,9 @@ public:
     // asked for cannot be had: the program should then end with code 1.
     bool Initialize();
 
-    // Creates the main window. As the form pattern promises, `reference`
-    // holds the window's address while its constructor runs, and is null
-    // again if the constructor throws.
+    // Creates the main window. `reference` holds the window's address while
+    // its constructor runs, so code the constructor calls can already reach
+    // the window through it, and is null again if the constructor throws.
     template <typename Form>
     void CreateForm(Form*& reference);
 

@@ -310,7 +310,7 @@ private slots:
         expectCalls({});
     }
 
-    void formMatchesItsDescription()
+    void formHasItsTitleSizePlaceAndFont()
     {
         QCOMPARE(window->windowTitle(), QStringLiteral("Tenvaro"));
         QCOMPARE(window->size(), QSize(224, 221));
@@ -328,7 +328,7 @@ private slots:
         QVERIFY(!window->BitBtn1->icon().isNull());
     }
 
-    void controlsMatchTheirDescription_data()
+    void controlsSitWhereTheFormPutsThem_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("parent");
@@ -350,7 +350,7 @@ private slots:
         QTest::newRow("SLCTIN") << "SLCTIN" << "CtrlGroup" << QRect(8, 88, 89, 17) << "17: SLCTIN";
         QTest::newRow("BitBtn1") << "BitBtn1" << "ParPortDemo" << QRect(128, 168, 81, 41) << "閉じる(&C)";
     }
-    void controlsMatchTheirDescription()
+    void controlsSitWhereTheFormPutsThem()
     {
         QFETCH(QString, name);
         QFETCH(QString, parent);
