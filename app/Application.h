@@ -30,6 +30,13 @@ public:
     // Runs the message loop until the main window is closed.
     void Run();
 
+    // Ends the run before the port is restored: the main window is closed
+    // (a signal ends the loop with it still shown), and port faults go to
+    // stderr from here on, where no message box can hold the ending up. The
+    // window object itself stays until the application object goes, so it
+    // still exists, closed, while the port is put back.
+    void Finish();
+
     // The exception display: the message with "." appended, under the
     // application's title, with an OK button and the error icon.
     void ShowException(const std::exception& error);

@@ -73,8 +73,10 @@ void injectFault(const char*) {}
 
 } // namespace
 
+// A dialog-style window: typed as a dialog, so window managers give it a
+// dialog's frame and menu, and asked for a title bar with a close box only.
 TParPortDemo::TParPortDemo(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint)
 {
     buildForm();

@@ -218,6 +218,20 @@ private slots:
                      W(kData, 0x80)});
     }
 
+    void aClickWhoseReadFailsWritesNothingAndTheControlKeepsWhatWasAskedFor()
+    {
+        port->clearCalls();
+        port->scriptFailedRead(kData);
+        click(window->D3);
+        QVERIFY(window->D3->isChecked());
+        expectCalls({R(kData, 0xFF)});
+
+        // The next click reads again: unchecked, so pin 5 low.
+        click(window->D3);
+        QVERIFY(!window->D3->isChecked());
+        expectCalls({R(kData, 0xFF), R(kData, 0x00), W(kData, 0x00)});
+    }
+
     void radioReportsOnlyWhenItBecomesChecked()
     {
         port->clearCalls();
@@ -316,6 +330,7 @@ private slots:
         QCOMPARE(window->size(), QSize(224, 221));
         QCOMPARE(window->minimumSize(), window->maximumSize());
         QCOMPARE(window->pos(), QPoint(387, 238));
+        QCOMPARE(window->windowType(), Qt::Dialog);
         const Qt::WindowFlags flags = window->windowFlags();
         QVERIFY(flags & Qt::WindowCloseButtonHint);
         QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
