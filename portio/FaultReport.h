@@ -1,6 +1,7 @@
 // Where backends report faults that happen after start (a device gone, a
-// file unwritable): the byte-wide port operations have no error result, so a
-// backend tells it here. This is the bottom of the port layer; it knows
+// file unwritable): the byte-wide port operations carry no message (a read
+// says only that it failed, a write not even that), so a backend tells why
+// here. This is the bottom of the port layer; it knows
 // nothing of backends.
 //
 // Each distinct message is passed on once: a fault that repeats on every
