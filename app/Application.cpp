@@ -45,8 +45,7 @@ Application::Application(int& argc, char** argv)
 
 Application::~Application()
 {
-    // From here on nothing of Qt may be touched: the port is restored after
-    // the application object is gone, and a fault then goes to stderr.
+    // The handler reaches into Qt, which is going now.
     portio::setFaultHandler(nullptr);
     delete mainForm_;
 }
@@ -81,6 +80,13 @@ void Application::Run()
     if (mainForm_)
         mainForm_->show();
     exec();
+}
+
+void Application::Finish()
+{
+    portio::setFaultHandler(nullptr);
+    if (mainForm_)
+        mainForm_->hide();
 }
 
 void Application::ShowException(const std::exception& error)

@@ -21,14 +21,21 @@ public:
     // asked for cannot be had: the program should then end with code 1.
     bool Initialize();
 
-    // Creates the main window. As the form pattern promises, `reference`
-    // holds the window's address while its constructor runs, and is null
-    // again if the constructor throws.
+    // Creates the main window. `reference` holds the window's address while
+    // its constructor runs, so code the constructor calls can already reach
+    // the window through it, and is null again if the constructor throws.
     template <typename Form>
     void CreateForm(Form*& reference);
 
     // Runs the message loop until the main window is closed.
     void Run();
+
+    // Ends the run before the port is restored: the main window is closed
+    // (a signal ends the loop with it still shown), and port faults go to
+    // stderr from here on, where no message box can hold the ending up. The
+    // window object itself stays until the application object goes, so it
+    // still exists, closed, while the port is put back.
+    void Finish();
 
     // The exception display: the message with "." appended, under the
     // application's title, with an OK button and the error icon.

@@ -1,6 +1,7 @@
 // Entry point: the port is recorded before this runs (ParPort1's static
-// construction) and restored after it returns (its static destruction), or,
-// on an ending that never gets there, by the guards set up below.
+// construction) and restored as it ends, with the closed window still
+// there, which the application object frees after; on an ending that never
+// gets there, by ParPort1's static destruction or the guards set up below.
 #include "Application.h"
 #include "CrashRestore.h"
 #include "PlatformStart.h"
@@ -10,6 +11,7 @@
 
 #ifdef TENVARO_FAULT_INJECTION
 #include "FaultInjection.h"
+#include "WindowLog.h"
 #endif
 
 #include <optional>
@@ -41,6 +43,23 @@ struct BeforeThePort {
 };
 __attribute__((init_priority(101))) const BeforeThePort beforeThePort;
 
+// The start-up messages, the window and the loop: 1 when the port asked for
+// cannot be had, else 0.
+int run(Application& app)
+{
+    try {
+        if (!app.Initialize())
+            return 1;
+        app.CreateForm(ParPortDemo);
+        app.Run();
+    } catch (const std::exception& error) {
+        app.ShowException(error);
+    } catch (...) {
+        app.ShowException(std::runtime_error("Unknown error"));
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -57,16 +76,10 @@ int main(int argc, char* argv[])
     platformStart.reset();
 #ifdef TENVARO_FAULT_INJECTION
     FaultInjection injection(app);
+    WindowLog windowLog(app);
 #endif
-    try {
-        if (!app.Initialize())
-            return 1;
-        app.CreateForm(ParPortDemo);
-        app.Run();
-    } catch (const std::exception& error) {
-        app.ShowException(error);
-    } catch (...) {
-        app.ShowException(std::runtime_error("Unknown error"));
-    }
-    return 0;
+    const int code = run(app);
+    app.Finish();
+    ParPort1.Restore();
+    return code; // the application object frees the window now
 }

@@ -113,6 +113,10 @@ void ParPort::SetLine(std::uint32_t line, std::int32_t state)
         baseAddress[portIndex] + (kind == Kind::Data ? kDataOffset : kControlOffset);
 
     lastRead = InPort(address);
+    // Without the register's content the other lines' levels are unknown:
+    // writing a guess back would drive pins nobody asked for.
+    if (DlPortReadFailed())
+        return;
     std::uint8_t value;
     const bool inverted = kind == Kind::InvertedControl;
     if (state == 0)

@@ -24,7 +24,9 @@ public:
 
     // line 0..11 (see the line table in ParPort.cpp); state 1 puts the pin
     // high, 0 low. A line above 11 is ignored without touching the port; any
-    // other state reads the register and writes nothing.
+    // other state reads the register and writes nothing. When the register
+    // cannot be read, nothing is written (the port layer reports the fault),
+    // and the next call reads again.
     void SetLine(std::uint32_t line, std::int32_t state);
     // input 0..4: 1 if that status input's bit is set, else 0; any other
     // input: the whole status byte. No inversion is undone.

@@ -1,6 +1,7 @@
 // The form's close button: a push button that is neither default nor cancel,
-// yet, as on the platform the form was drawn for, takes Enter while it has
-// the focus. (Qt presses a non-default button only on Space.)
+// yet takes Enter while it has the focus: Enter is the key most users press
+// on a focused button, and here it closes the window as Space does. (Qt
+// presses a non-default button only on Space.)
 #pragma once
 
 #include <QPushButton>

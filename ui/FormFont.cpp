@@ -15,10 +15,11 @@ QFont formFont()
     font.setPixelSize(12);
     font.setWeight(QFont::Normal);
     font.setStyle(QFont::StyleNormal);
-    // The font's own hinting, as the platform the form was drawn for renders
-    // it. The default (vertical-only) hinting hands a CJK face to FreeType's
-    // auto-hinter, which at start reads dozens of ideographs scattered over
-    // the font file to measure it: about 1.7 MB more resident memory.
+    // The face's own hinting, which keeps the 12-pixel captions as crisp as
+    // the face was made to be. The default (vertical-only) hinting hands a
+    // CJK face to FreeType's auto-hinter, which at start reads dozens of
+    // ideographs scattered over the font file to measure it: about 1.7 MB
+    // more resident memory.
     font.setHintingPreference(QFont::PreferFullHinting);
     // Font merging stays on, although each listed face has every character
     // of the captions: without one of them installed (a build from source,

@@ -73,8 +73,10 @@ void injectFault(const char*) {}
 
 } // namespace
 
+// A dialog-style window: typed as a dialog, so window managers give it a
+// dialog's frame and menu, and asked for a title bar with a close box only.
 TParPortDemo::TParPortDemo(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint)
 {
     buildForm();
@@ -147,9 +149,9 @@ void TParPortDemo::connectHandlers()
     }
 
     connect(BitBtn1, &QPushButton::clicked, this, &QWidget::close);
-    // As on the platform the form was drawn for, a bare C presses the close
-    // button too (nothing in the window takes typed text); Alt+C comes with
-    // the caption's mnemonic.
+    // The caption's underlined C presses the close button with or without
+    // Alt: nothing in the window takes typed text, so a bare C cannot mean
+    // anything else. Alt+C comes with the caption's mnemonic.
     auto* accelerator = new QShortcut(QKeySequence(Qt::Key_C), this);
     connect(accelerator, &QShortcut::activated, BitBtn1, &QPushButton::click);
 }

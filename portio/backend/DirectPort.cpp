@@ -123,10 +123,12 @@ bool DirectPort::ensureAccess()
     return true;
 }
 
-std::uint8_t DirectPort::read(std::uint32_t address)
+std::optional<std::uint8_t> DirectPort::tryRead(std::uint32_t address)
 {
-    if (!inPort(base_, address) || !ensureAccess())
+    if (!inPort(base_, address))
         return 0xFF;
+    if (!ensureAccess())
+        return std::nullopt;
     return in(address);
 }
 

@@ -21,7 +21,7 @@ public:
     DirectPort(const DirectPort&) = delete;
     DirectPort& operator=(const DirectPort&) = delete;
 
-    std::uint8_t read(std::uint32_t address) override;
+    std::optional<std::uint8_t> tryRead(std::uint32_t address) override;
     void write(std::uint32_t address, std::uint8_t value) override;
     void emergencyWrite(std::uint32_t address, std::uint8_t value) noexcept override;
 

@@ -22,6 +22,14 @@ void dropFaultHandler()
     faultHandler() = nullptr;
 }
 
+std::set<std::string>& reported()
+{
+    // Never destroyed, like the handler: the restore may report after static
+    // destruction has begun.
+    static auto* faults = new std::set<std::string>;
+    return *faults;
+}
+
 } // namespace
 
 void setFaultHandler(FaultHandler handler)
@@ -38,16 +46,18 @@ void setFaultHandler(FaultHandler handler)
 
 void reportFault(const std::string& message)
 {
-    // Never destroyed, like the handler: the restore may report after static
-    // destruction has begun.
-    static auto* reported = new std::set<std::string>;
-    if (!reported->insert(message).second)
+    if (!reported().insert(message).second)
         return;
     const FaultHandler& handler = faultHandler();
     if (handler)
         handler(message);
     else
         std::fprintf(stderr, "Tenvaro: %s\n", message.c_str());
+}
+
+void endFault(const std::string& message)
+{
+    reported().erase(message);
 }
 
 } // namespace portio

@@ -3,7 +3,7 @@
 
 namespace portio {
 
-std::uint8_t NullPort::read(std::uint32_t)
+std::optional<std::uint8_t> NullPort::tryRead(std::uint32_t)
 {
     return 0xFF;
 }

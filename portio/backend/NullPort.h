@@ -9,7 +9,7 @@ namespace portio {
 
 class NullPort : public PortBackend {
 public:
-    std::uint8_t read(std::uint32_t address) override;
+    std::optional<std::uint8_t> tryRead(std::uint32_t address) override;
     void write(std::uint32_t address, std::uint8_t value) override;
     void emergencyWrite(std::uint32_t address, std::uint8_t value) noexcept override;
 };

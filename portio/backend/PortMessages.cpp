@@ -87,4 +87,15 @@ std::string otherPortsMessage(const std::vector<ListedPort>& ports)
            variable + " set to its base address or device, e.g. " + variable + "=" + hexAddress(ports.front().base);
 }
 
+std::string usbPrinterMessage(const std::vector<std::string>& adapters)
+{
+    if (adapters.empty())
+        return "";
+    // The adapter's chip speaks only the printing protocol to the printer:
+    // its lines follow the bytes sent, and no request sets one on its own.
+    return "this machine has a USB printer adapter (" + joined(adapters) +
+           "), but USB printer adapters pass only print data and cannot set lines; a parallel port on the "
+           "motherboard or on a PCI or PCIe card can";
+}
+
 } // namespace portio

@@ -1,6 +1,7 @@
 // What stands between the user and the port asked for, in one sentence each
 // with how to get past it: no port at that base, others registered on it,
-// another Tenvaro driving it, and which ports the machine has instead.
+// another Tenvaro driving it, which ports the machine has instead, and why a
+// USB printer adapter is none of them.
 #pragma once
 
 #include <cstdint>
@@ -43,5 +44,9 @@ struct ListedPort {
 // Names each port and how to choose one instead of the port asked for; empty
 // when there is none.
 std::string otherPortsMessage(const std::vector<ListedPort>& ports);
+
+// `adapters` ("/dev/usb/lp0") are USB printer adapters, which cannot be
+// driven line by line, and what can; empty when there is none.
+std::string usbPrinterMessage(const std::vector<std::string>& adapters);
 
 } // namespace portio

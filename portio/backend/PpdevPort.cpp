@@ -12,6 +12,7 @@
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace portio {
 namespace {
@@ -72,35 +73,40 @@ PpdevPort::~PpdevPort()
 
 bool PpdevPort::control(unsigned long request, std::uint8_t* value, const char* what)
 {
-    // The byte-wide calls have no error result: a failure is reported once
-    // and the caller gets 0xFF (reads) or nothing happens (writes).
+    // A run of failures (the device gone) is reported once, at its first;
+    // an access that works ends the run, so a later failure is told again.
     if (::ioctl(fd_.get(), request, value) == 0) {
-        faulted_ = false;
+        if (!fault_.empty())
+            endFault(std::exchange(fault_, {}));
         return true;
     }
     const int error = errno;
-    if (!faulted_)
-        reportFault(errnoMessage(Resource::ParportDevice, std::string(what) + " through " + device_, error));
-    faulted_ = true;
+    if (fault_.empty()) {
+        fault_ = errnoMessage(Resource::ParportDevice, std::string(what) + " through " + device_, error);
+        reportFault(fault_);
+    }
     return false;
 }
 
-std::uint8_t PpdevPort::read(std::uint32_t address)
+std::optional<std::uint8_t> PpdevPort::tryRead(std::uint32_t address)
 {
     std::uint8_t value = 0xFF;
+    bool read = false;
     switch (address - base_) {
     case PortLayout::kDataOffset:
-        control(PPRDATA, &value, "read the data register");
+        read = control(PPRDATA, &value, "read the data register");
         break;
     case PortLayout::kStatusOffset:
-        control(PPRSTATUS, &value, "read the status register");
+        read = control(PPRSTATUS, &value, "read the status register");
         break;
     case PortLayout::kControlOffset:
-        control(PPRCONTROL, &value, "read the control register");
+        read = control(PPRCONTROL, &value, "read the control register");
         break;
     default:
         return 0xFF; // an empty ISA bus
     }
+    if (!read)
+        return std::nullopt;
     return value;
 }
 

@@ -43,7 +43,7 @@ public:
     PpdevPort(const PpdevPort&) = delete;
     PpdevPort& operator=(const PpdevPort&) = delete;
 
-    std::uint8_t read(std::uint32_t address) override;
+    std::optional<std::uint8_t> tryRead(std::uint32_t address) override;
     void write(std::uint32_t address, std::uint8_t value) override;
     void emergencyWrite(std::uint32_t address, std::uint8_t value) noexcept override;
 
@@ -58,7 +58,7 @@ private:
     std::string device_;
     FileDescriptor fd_;
     bool claimed_ = false;
-    bool faulted_ = false; // report a run of failures once, not per access
+    std::string fault_; // told at the first failure of a run; the next access that works ends it
 };
 
 } // namespace portio

@@ -10,14 +10,14 @@ std::ostream& operator<<(std::ostream& out, const PortCall& call)
     return out << traceLine(char(call.kind), call.address, call.value);
 }
 
-std::uint8_t RecordingPort::read(std::uint32_t address)
+std::optional<std::uint8_t> RecordingPort::tryRead(std::uint32_t address)
 {
-    std::uint8_t value = registerValue(address);
+    std::optional<std::uint8_t> value = registerValue(address);
     if (auto it = scripted_.find(address); it != scripted_.end() && !it->second.empty()) {
         value = it->second.front();
         it->second.pop_front();
     }
-    calls_.push_back({PortCall::Read, address, value});
+    calls_.push_back({PortCall::Read, address, value.value_or(0xFF)});
     return value;
 }
 
@@ -41,6 +41,11 @@ void RecordingPort::scriptReads(std::uint32_t address, std::initializer_list<std
 {
     auto& queue = scripted_[address];
     queue.insert(queue.end(), values.begin(), values.end());
+}
+
+void RecordingPort::scriptFailedRead(std::uint32_t address)
+{
+    scripted_[address].push_back(std::nullopt);
 }
 
 void RecordingPort::preset(std::uint32_t address, std::uint8_t value)

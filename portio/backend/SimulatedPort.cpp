@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <stdexcept>
 #include <unistd.h>
+#include <utility>
 
 namespace portio {
 SimulatedPort::SimulatedPort(std::string path, std::uint32_t base, Links links)
@@ -41,7 +42,7 @@ bool SimulatedPort::inPort(std::uint32_t address) const
     return address - base_ < PortLayout::kRegisterCount; // wraps for addresses below the base
 }
 
-std::uint8_t SimulatedPort::read(std::uint32_t address)
+std::optional<std::uint8_t> SimulatedPort::tryRead(std::uint32_t address)
 {
     if (!inPort(address))
         return 0xFF;
@@ -49,10 +50,13 @@ std::uint8_t SimulatedPort::read(std::uint32_t address)
     const ssize_t got = ::pread(fd_.get(), &value, 1, address - base_);
     if (got != 1) {
         const int error = errno;
-        reportFault(got < 0 ? errnoMessage(Resource::File, "read the simulated port " + path_, error)
-                            : "cannot read the simulated port " + path_ + ": the file was truncated");
-        return 0xFF;
+        readFault_ = got < 0 ? errnoMessage(Resource::File, "read the simulated port " + path_, error)
+                             : "cannot read the simulated port " + path_ + ": the file was truncated";
+        reportFault(readFault_);
+        return std::nullopt;
     }
+    if (!readFault_.empty())
+        endFault(std::exchange(readFault_, {}));
     return value;
 }
 

@@ -34,7 +34,7 @@ public:
     explicit SimulatedPort(std::string path, std::uint32_t base = PortLayout::kStandardBase,
                            Links links = Links::Follow);
 
-    std::uint8_t read(std::uint32_t address) override;
+    std::optional<std::uint8_t> tryRead(std::uint32_t address) override;
     void write(std::uint32_t address, std::uint8_t value) override;
     void emergencyWrite(std::uint32_t address, std::uint8_t value) noexcept override;
 
@@ -51,6 +51,7 @@ private:
     std::string path_;
     std::uint32_t base_;
     FileDescriptor fd_;
+    std::string readFault_; // told when a read failed; ended by the next read that works
 };
 
 } // namespace portio

@@ -9,9 +9,9 @@ LockedPort::LockedPort(std::unique_ptr<PortLock> lock, std::unique_ptr<PortBacke
 {
 }
 
-std::uint8_t LockedPort::read(std::uint32_t address)
+std::optional<std::uint8_t> LockedPort::tryRead(std::uint32_t address)
 {
-    return inner_->read(address);
+    return inner_->tryRead(address);
 }
 
 void LockedPort::write(std::uint32_t address, std::uint8_t value)

@@ -17,10 +17,10 @@ std::optional<std::uint32_t> RemappedPort::target(std::uint32_t address) const n
     return base_ + offset;
 }
 
-std::uint8_t RemappedPort::read(std::uint32_t address)
+std::optional<std::uint8_t> RemappedPort::tryRead(std::uint32_t address)
 {
     const std::optional<std::uint32_t> at = target(address);
-    return at ? inner_->read(*at) : std::uint8_t(0xFF);
+    return at ? inner_->tryRead(*at) : std::uint8_t(0xFF);
 }
 
 void RemappedPort::write(std::uint32_t address, std::uint8_t value)

@@ -18,7 +18,7 @@ class RemappedPort : public PortBackend {
 public:
     RemappedPort(std::unique_ptr<PortBackend> inner, std::uint32_t base);
 
-    std::uint8_t read(std::uint32_t address) override;
+    std::optional<std::uint8_t> tryRead(std::uint32_t address) override;
     void write(std::uint32_t address, std::uint8_t value) override;
     void emergencyWrite(std::uint32_t address, std::uint8_t value) noexcept override;
 

@@ -34,10 +34,11 @@ TracingPort::TracingPort(std::unique_ptr<PortBackend> inner, const std::string& 
 {
 }
 
-std::uint8_t TracingPort::read(std::uint32_t address)
+std::optional<std::uint8_t> TracingPort::tryRead(std::uint32_t address)
 {
-    const std::uint8_t value = inner_->read(address);
-    appendOrStop('R', address, value);
+    const std::optional<std::uint8_t> value = inner_->tryRead(address);
+    // A register that could not be read shows as the 0xFF the caller gets.
+    appendOrStop('R', address, value.value_or(0xFF));
     return value;
 }
 

@@ -28,7 +28,7 @@ public:
     // Opens the trace itself; throws as openTrace does.
     TracingPort(std::unique_ptr<PortBackend> inner, const std::string& tracePath);
 
-    std::uint8_t read(std::uint32_t address) override;
+    std::optional<std::uint8_t> tryRead(std::uint32_t address) override;
     void write(std::uint32_t address, std::uint8_t value) override;
     void emergencyWrite(std::uint32_t address, std::uint8_t value) noexcept override;
 

@@ -131,17 +131,24 @@ Selection simulated(const std::string& simPath, std::uint32_t base, Links links)
     }
 }
 
-// When the kernel does not list the chosen port but lists others: each of
-// them, and how to pick one. Empty otherwise.
-std::string otherPorts(const Request& request)
+// When the kernel does not list the chosen port: the ports it lists
+// instead, and how to pick one; the USB printer adapters the machine has,
+// and why they cannot stand in. Each its own sentence; none when the port
+// is listed.
+std::vector<std::string> otherPorts(const Request& request)
 {
     const ParportDirectory& directory = request.directory;
     if (directory.portAt(request.port.base))
-        return "";
+        return {};
     std::vector<ListedPort> ports;
     for (const ParportDirectory::Port& port : directory.listing())
         ports.push_back({directory.devicePath(port.name), port.base, directory.holders(port.name)});
-    return otherPortsMessage(ports);
+    std::vector<std::string> sentences;
+    for (std::string sentence : {otherPortsMessage(ports), usbPrinterMessage(directory.usbPrinters())}) {
+        if (!sentence.empty())
+            sentences.push_back(std::move(sentence));
+    }
+    return sentences;
 }
 
 std::string fallbackNotice(const Request& request, const Attempt& ppdev, const Attempt& direct)
@@ -150,9 +157,9 @@ std::string fallbackNotice(const Request& request, const Attempt& ppdev, const A
                          " and drives a simulated port instead (its registers are kept in " + request.simPath +
                          "; no pin on this machine changes: watch the simulated pins with tenvaro-pins)."
                          "\n\nThrough ppdev: " + ppdev.reason + ".\n\nDirectly: " + direct.reason + ".";
-    if (std::string others = otherPorts(request); !others.empty()) {
-        others[0] = char(std::toupper(static_cast<unsigned char>(others[0])));
-        notice += "\n\n" + others + ".";
+    for (std::string sentence : otherPorts(request)) {
+        sentence[0] = char(std::toupper(static_cast<unsigned char>(sentence[0])));
+        notice += "\n\n" + sentence + ".";
     }
     return notice;
 }
@@ -197,8 +204,8 @@ Selection realPort(const std::string& mode, const Request& request)
     Attempt attempt = mode == "ppdev" ? viaPpdev(request) : viaDirect(request.port.base);
     if (!attempt.backend) {
         std::string why = "TENVARO_PORTIO=" + mode + ": " + attempt.reason;
-        if (const std::string others = otherPorts(request); !others.empty())
-            why += "; " + others;
+        for (const std::string& sentence : otherPorts(request))
+            why += "; " + sentence;
         return standIn(why);
     }
     if (mode == "direct")

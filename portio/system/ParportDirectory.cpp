@@ -163,6 +163,17 @@ std::vector<std::string> ParportDirectory::holders(const std::string& port) cons
     return described;
 }
 
+std::vector<std::string> ParportDirectory::usbPrinters() const
+{
+    const std::string usb = devRoot_ + "/usb";
+    std::vector<std::string> found;
+    for (const std::string& name : entries(usb)) {
+        if (startsWith(name, "lp"))
+            found.push_back(usb + "/" + name);
+    }
+    return found;
+}
+
 std::vector<std::string> ParportDirectory::processesWithOpen(const std::string& device) const
 {
     // Only the processes this user may look into show up; that is enough to

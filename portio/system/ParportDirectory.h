@@ -36,6 +36,9 @@ public:
     // program with the device open (with its process id and name when this
     // user may see them), or any other driver by its name.
     std::vector<std::string> holders(const std::string& port) const;
+    // The USB printer adapters' devices ("/dev/usb/lp0"), in name order:
+    // printer ports too, though not parallel ports the parport driver lists.
+    std::vector<std::string> usbPrinters() const;
 
 private:
     std::vector<std::string> ports() const;

@@ -1,8 +1,9 @@
 """A virtual X desktop and a Tenvaro process on it, driven as a user would;
 what every process test shares.
 
-Xvfb with openbox as the window manager; xdotool and wmctrl for the mouse,
-the keyboard and the close box. The program runs on the simulated port with
+Xvfb with openbox as the window manager (or icewm, for the checks that
+compare window managers); xdotool and wmctrl for the mouse, the keyboard and
+the close box. The program runs on the simulated port with
 a trace, so every port access can be checked afterwards: the port as found,
 the trace of the start and of the restore, and assertRestored live here.
 """
@@ -33,10 +34,19 @@ CONTROL_CENTRES = {
 }
 
 
-class Desktop:
-    """Xvfb plus openbox; stop() ends both."""
+# How each window manager the tests use is started: without a session
+# manager, which would otherwise ask it to take part in the session.
+WINDOW_MANAGERS = {
+    "openbox": ["openbox", "--sm-disable"],
+    "icewm": ["icewm"],
+}
 
-    def __init__(self):
+
+class Desktop:
+    """Xvfb plus a window manager (openbox unless `wm` names another of
+    WINDOW_MANAGERS); stop() ends both."""
+
+    def __init__(self, wm="openbox"):
         read_fd, write_fd = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
@@ -49,7 +59,9 @@ class Desktop:
         self.display = ":" + number
         self.env = dict(os.environ, DISPLAY=self.display)
         self.env.pop("QT_QPA_PLATFORM", None)
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+        wm_env = dict(self.env)
+        wm_env.pop("SESSION_MANAGER", None)
+        self.wm = subprocess.Popen(WINDOW_MANAGERS[wm], env=wm_env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self._wait_for(lambda: self.run("wmctrl", "-m").returncode == 0, "the window manager")
 
@@ -160,10 +172,11 @@ class Run:
     `args` go on its command line; `unset` names variables to take out of
     its environment; `stderr` replaces the pipe its stderr is read from
     (self.stderr then stays empty); `preexec_fn` runs in the child before
-    the program starts."""
+    the program starts. With `log_window`, the tests' build (FAULTS) puts
+    "window hidden" and "window destroyed" into the trace as they happen."""
 
     def __init__(self, binary, desktop=None, found=FOUND, extra_env=None, sim=None, args=(),
-                 unset=(), stderr=subprocess.PIPE, preexec_fn=None):
+                 unset=(), stderr=subprocess.PIPE, preexec_fn=None, log_window=False):
         self.dir = tempfile.mkdtemp(prefix="tenvaro-process-")
         self.sim = sim or os.path.join(self.dir, "port")
         self.trace = os.path.join(self.dir, "trace")
@@ -175,6 +188,8 @@ class Run:
                    XDG_RUNTIME_DIR=self.dir)
         if not desktop:
             env["QT_QPA_PLATFORM"] = "offscreen"
+        if log_window:
+            env["TENVARO_TEST_WINDOW_LOG"] = self.trace
         env.update(extra_env or {})
         for name in unset:
             env.pop(name, None)
@@ -202,6 +217,16 @@ class Run:
             if time.monotonic() > deadline or self.process.poll() is not None:
                 raise AssertionError(f"the trace never reached {count} lines: {self.trace_lines()}")
             time.sleep(0.001)
+
+    def set_port_bytes(self, found):
+        """Writes the port file's bytes in place, as another program would."""
+        with open(self.sim, "r+b") as f:
+            f.write(bytes(found))
+            f.truncate()
+
+    def cut_port_file(self):
+        """Empties the port file under the running program."""
+        os.truncate(self.sim, 0)
 
     def port_bytes(self):
         with open(self.sim, "rb") as f:

@@ -5,7 +5,8 @@ import re
 import signal
 import unittest
 
-from desktop import ALL_LOW, FAULTS, FOUND, RECORDED, TENVARO, Desktop, DesktopCase, PortChecks, Run, restore_trace
+from desktop import (ALL_LOW, FAULTS, FOUND, RECORDED, TENVARO, Desktop, DesktopCase, PortChecks, Run, restore_trace,
+                     start_trace)
 
 
 class OnTheDesktop(DesktopCase):
@@ -37,10 +38,31 @@ class OnTheDesktop(DesktopCase):
                 close(window)
                 self.assertRestored(run, [])
 
-    def test_the_window_manager_is_asked_for_a_fixed_frame_with_a_close_box_only(self):
-        run, window = self.start_shown()
-        properties = self.desktop.run("xprop", "-id", window, "_MOTIF_WM_HINTS", "WM_NORMAL_HINTS",
-                                      "_NET_FRAME_EXTENTS", "_NET_WM_ALLOWED_ACTIONS").stdout
+    def test_the_window_manager_is_asked_for_a_fixed_dialog_frame_with_a_close_box_only(self):
+        # What each window manager makes of the hints. Neither offers a way
+        # to maximise; openbox lets no hint take minimising away (its window
+        # menu keeps it), and icewm lists a resize despite the fixed size.
+        not_offered = {
+            "openbox": ("_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"),
+            "icewm": ("_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"),
+        }
+        for wm, refused in not_offered.items():
+            with self.subTest(wm):
+                if wm == "openbox":
+                    desktop = self.desktop
+                else:
+                    desktop = Desktop(wm)
+                    self.addCleanup(desktop.stop)
+                self.check_frame(desktop, refused)
+
+    def check_frame(self, desktop, refused):
+        run = Run(TENVARO, desktop)
+        self.addCleanup(run.cleanup)
+        [window] = desktop.wait_for_windows()
+        properties = desktop.run("xprop", "-id", window, "_NET_WM_WINDOW_TYPE", "_MOTIF_WM_HINTS", "WM_NORMAL_HINTS",
+                                 "_NET_FRAME_EXTENTS", "_NET_WM_ALLOWED_ACTIONS").stdout
+        types = re.search(r"_NET_WM_WINDOW_TYPE\(ATOM\) = (.*)", properties).group(1).split(", ")
+        self.assertEqual(types[0], "_NET_WM_WINDOW_TYPE_DIALOG", "the type the window manager reads first")
 
         # Motif hints: flags, functions, decorations (bits from Xm/MwmUtil.h).
         motif = re.search(r"_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = (.*)", properties).group(1)
@@ -54,16 +76,47 @@ class OnTheDesktop(DesktopCase):
         self.assertIn("program specified maximum size: 224 by 221", properties)
         allowed = re.search(r"_NET_WM_ALLOWED_ACTIONS\(ATOM\) = (.*)", properties).group(1).split(", ")
         self.assertIn("_NET_WM_ACTION_CLOSE", allowed)
-        for action in ("_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"):
+        for action in refused:
             self.assertNotIn(action, allowed)
 
         # The frame's outer corner sits where the window always opens.
         left, _, top, _ = (int(value) for value in
                            re.search(r"_NET_FRAME_EXTENTS\(CARDINAL\) = (.*)", properties).group(1).split(", "))
-        x, y = self.desktop.client_origin(window)
+        x, y = desktop.client_origin(window)
         self.assertEqual((x - left, y - top), (387, 238))
-        run.signal(signal.SIGTERM)
+        # A dialog that is the program's only window ends it when closed.
+        desktop.close_box(window)
         self.assertRestored(run, [])
+
+    def test_the_port_is_restored_while_the_closed_window_still_exists(self):
+        endings = {
+            "close button": lambda run, window: self.desktop.click(window, "BitBtn1"),
+            "SIGTERM": lambda run, window: run.signal(signal.SIGTERM),
+        }
+        for name, end in endings.items():
+            with self.subTest(name):
+                run, window = self.start_shown(FAULTS, log_window=True)
+                end(run, window)
+                self.assertEqual(run.wait(), 0, run.stderr)
+                self.assertEqual(run.trace_lines(),
+                                 start_trace() + ["window hidden"] + restore_trace() + ["window destroyed"])
+                self.assertEqual(run.port_bytes(), FOUND)
+
+    def test_a_click_whose_read_fails_writes_nothing_and_the_next_click_reads_again(self):
+        run, window = self.start_shown()
+        run.cut_port_file()
+        self.desktop.click(window, "D3")  # checked; the read fails: nothing written, the fault shown
+        self.desktop.answer_message_box(window)
+        self.desktop.click(window, "D3")  # unchecked; the same fault, not shown again
+        run.set_port_bytes((ALL_LOW[0], FOUND[1], ALL_LOW[1]))
+        self.desktop.click(window, "D3")  # checked, and read again: pin 5 high
+        run.cut_port_file()
+        self.desktop.click(window, "D3")  # unchecked; the fault is back after a click that worked: shown again
+        self.desktop.answer_message_box(window)
+        run.set_port_bytes((0x08, FOUND[1], ALL_LOW[1]))
+        self.desktop.click(window, "BitBtn1")
+        self.assertRestored(run, ["R 0x378 0xFF", "R 0x378 0xFF", "R 0x378 0x00", "W 0x378 0x08", "R 0x378 0xFF"])
+        self.assertEqual(run.stderr.count("the file was truncated"), 2, run.stderr)
 
     def test_escape_does_not_close(self):
         run, window = self.start_shown()

@@ -187,6 +187,17 @@ TEST_F(ParPortTest, AllLinesLowOnAReadBackPortEndsAtData00Control0B)
     EXPECT_EQ(port->registerValue(kControl), 0x0B);
 }
 
+TEST_F(ParPortTest, AReadThatFailsWritesNothingAndTheNextCallReadsAgain)
+{
+    ParPort parPort;
+    port->clearCalls();
+    port->scriptFailedRead(kData);
+    parPort.SetLine(4, 1);
+    EXPECT_EQ(port->calls(), (Calls{R(kData, 0xFF)})) << "a guessed byte was written back";
+    parPort.SetLine(4, 1);
+    EXPECT_EQ(port->calls(), (Calls{R(kData, 0xFF), R(kData, 0x00), W(kData, 0x08)}));
+}
+
 struct StatusCase {
     std::uint32_t input;
     std::uint8_t status;

@@ -30,6 +30,13 @@ public:
         std::filesystem::create_directories(port + "/devices");
         std::ofstream(port + "/base-addr") << text;
     }
+    // A USB printer adapter's device node, /dev/usb/`name` (a plain file
+    // stands in for it: only its name is looked at).
+    void addUsbPrinter(const std::string& name)
+    {
+        std::filesystem::create_directories(devices() + "/usb");
+        std::ofstream(devices() + "/usb/" + name);
+    }
     void registerDevice(const std::string& port, const std::string& device)
     {
         std::filesystem::create_directories(parportProc() + "/" + port + "/devices/" + device);

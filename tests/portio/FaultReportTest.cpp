@@ -1,5 +1,5 @@
 // Faults after start reach the handler once per distinct fault, however
-// often the access that meets them is repeated.
+// often the access that meets them is repeated, until the access works again.
 #include "FaultReport.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +20,21 @@ TEST(ReportFault, EachDistinctFaultOnce)
     portio::setFaultHandler(nullptr);
     EXPECT_EQ(seen, (std::vector<std::string>{"write the test port: No space left on device",
                                               "read the test port: Input/output error"}));
+}
+
+TEST(ReportFault, AFaultThatEndedIsToldAgainWhenItComesBack)
+{
+    std::vector<std::string> seen;
+    portio::setFaultHandler([&seen](const std::string& message) { seen.push_back(message); });
+    const std::string fault = "read the ended test port: Input/output error";
+    portio::reportFault(fault);
+    portio::reportFault(fault);
+    portio::endFault(fault);
+    portio::reportFault(fault);
+    portio::reportFault(fault);
+    portio::endFault("a fault never told");
+    portio::setFaultHandler(nullptr);
+    EXPECT_EQ(seen, (std::vector<std::string>{fault, fault}));
 }
 
 } // namespace

@@ -24,6 +24,18 @@ TEST(ParportDirectory, FindsThePortByTheFirstNumberOfItsBaseAddr)
     EXPECT_EQ(directory.devicePath("parport1"), tree.devices() + "/parport1");
 }
 
+TEST(ParportDirectory, UsbPrinterAdaptersAreTheLpNodesUnderUsb)
+{
+    FakeParportTree tree;
+    tree.addUsbPrinter("lp1");
+    tree.addUsbPrinter("lp0");
+    tree.addUsbPrinter("hiddev0");
+    const ParportDirectory directory(tree.parportProc(), tree.devices(), tree.processes());
+    EXPECT_EQ(directory.usbPrinters(),
+              (std::vector<std::string>{tree.devices() + "/usb/lp0", tree.devices() + "/usb/lp1"}));
+    EXPECT_TRUE(ParportDirectory("/nonexistent/parport", "/nonexistent/dev").usbPrinters().empty());
+}
+
 TEST(ParportDirectory, NoDriverLoadedListsNothing)
 {
     const ParportDirectory directory("/nonexistent/parport", "/nonexistent/dev", "/nonexistent/proc");

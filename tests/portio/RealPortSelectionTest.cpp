@@ -11,7 +11,10 @@
 
 #include <filesystem>
 #include <map>
+#include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -127,6 +130,85 @@ TEST(RealPortSelection, PpdevNamesTheBasesTheKernelDoesList)
     Selection chosen = choose(tree, "ppdev");
     EXPECT_TRUE(contains(chosen.portUnavailable, "the kernel lists ports at 0x278 only")) << chosen.portUnavailable;
 }
+
+// What the user is told when the port asked for (0x378) is missing, by
+// what the machine has instead: the kernel's other ports, USB printer
+// adapters. `told` is the notice before the simulated port (auto) or the
+// reason the explicit way failed.
+struct MissingPortCase {
+    const char* name;
+    const char* mode;
+    std::vector<std::pair<std::string, unsigned>> listed; // parportN and base
+    std::vector<std::string> usbPrinters;                  // under /dev/usb
+    std::vector<std::string> told;
+    std::vector<std::string> notTold;
+};
+
+std::ostream& operator<<(std::ostream& out, const MissingPortCase& c)
+{
+    return out << c.name;
+}
+
+class MissingPort : public ::testing::TestWithParam<MissingPortCase> {};
+
+TEST_P(MissingPort, TellsWhatTheMachineHasInstead)
+{
+    const MissingPortCase& c = GetParam();
+    FakeParportTree tree;
+    for (const auto& [name, base] : c.listed)
+        tree.addPort(name, base);
+    for (const std::string& name : c.usbPrinters)
+        tree.addUsbPrinter(name);
+    Selection chosen = choose(tree, c.mode);
+    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration;
+    const std::string told = std::string(c.mode) == "auto" ? chosen.notice : chosen.portUnavailable;
+    for (std::string part : c.told) {
+        // DEV stands for the scratch /dev.
+        for (std::size_t at = part.find("DEV/"); at != std::string::npos; at = part.find("DEV/", at))
+            part.replace(at, 3, tree.devices());
+        EXPECT_TRUE(contains(told, part)) << "missing \"" << part << "\" in:\n" << told;
+    }
+    for (const std::string& part : c.notTold)
+        EXPECT_FALSE(contains(told, part)) << "\"" << part << "\" in:\n" << told;
+}
+
+const std::string kUsbAdapters = "USB printer adapters pass only print data and cannot set lines";
+const std::string kWhatCan = "a parallel port on the motherboard or on a PCI or PCIe card can";
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, MissingPort,
+    ::testing::Values(
+        MissingPortCase{"nothing_at_all", "auto", {}, {}, {"the kernel lists no parallel port at all"}, {"USB"}},
+        MissingPortCase{"a_usb_printer_adapter",
+                        "auto",
+                        {},
+                        {"lp0"},
+                        {"Through ppdev: no parallel port at 0x378: the kernel lists no parallel port at all",
+                         "This machine has a USB printer adapter (DEV/usb/lp0)",
+                         kUsbAdapters, kWhatCan},
+                        {}},
+        MissingPortCase{"a_usb_printer_adapter_asked_through_ppdev",
+                        "ppdev",
+                        {},
+                        {"lp0", "lp1"},
+                        {"TENVARO_PORTIO=ppdev: no parallel port at 0x378",
+                         "; this machine has a USB printer adapter (DEV/usb/lp0, DEV/usb/lp1)", kUsbAdapters, kWhatCan},
+                        {}},
+        MissingPortCase{"another_port_and_a_usb_printer_adapter",
+                        "auto",
+                        {{"parport0", 0x278}},
+                        {"lp0"},
+                        {"the kernel lists ports at 0x278 only", "TENVARO_PORT=0x278", kUsbAdapters},
+                        {}},
+        // The port is there (ppdev's device node is not): an adapter beside
+        // it is no answer.
+        MissingPortCase{"the_port_listed_beside_a_usb_printer_adapter",
+                        "ppdev",
+                        {{"parport0", 0x378}},
+                        {"lp0"},
+                        {"modprobe -a parport_pc ppdev"},
+                        {"USB"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A Tenvaro already running, in the way `first` says: a mode to select, or
 // "real" for one that holds a real port's lock.

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -21,6 +23,16 @@ TEST(RecordingPort, ScriptedReadsComeFirstThenWhatWasLastWritten)
     EXPECT_EQ(port.read(0x378), 0x11);
     EXPECT_EQ(port.calls().size(), 5u);
     EXPECT_EQ(port.calls()[1], (PortCall{PortCall::Write, 0x378, 0x11}));
+}
+
+TEST(RecordingPort, AReadScriptedToFailGivesNothingAndIsKeptAsTheFFItsCallerGets)
+{
+    RecordingPort port;
+    port.preset(0x378, 0x11);
+    port.scriptFailedRead(0x378);
+    EXPECT_EQ(port.tryRead(0x378), std::nullopt);
+    EXPECT_EQ(port.tryRead(0x378), 0x11);
+    EXPECT_EQ(port.calls(), (std::vector<PortCall>{{PortCall::Read, 0x378, 0xFF}, {PortCall::Read, 0x378, 0x11}}));
 }
 
 TEST(RecordingPort, PrintsCallsInTraceForm)

@@ -69,7 +69,7 @@ PINS_PID=$!
 PIDS="$PIDS $PINS_PID"
 PINS_WINDOW=$(window_of $PINS_PID)
 [ -n "$PINS_WINDOW" ] || { cat "$SCRATCH/pins.log"; fail "tenvaro-pins showed no window"; }
-# Beside Tenvaro (which opens where it was designed), not over it.
+# Beside Tenvaro (which always opens at 387,238), not over it.
 xdotool windowmove --sync "$PINS_WINDOW" 680 40
 sleep 1
 import -frame -window "$PINS_WINDOW" "$SCRATCH/pins-before.png"

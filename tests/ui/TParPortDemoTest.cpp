@@ -218,6 +218,20 @@ private slots:
                      W(kData, 0x80)});
     }
 
+    void aClickWhoseReadFailsWritesNothingAndTheControlKeepsWhatWasAskedFor()
+    {
+        port->clearCalls();
+        port->scriptFailedRead(kData);
+        click(window->D3);
+        QVERIFY(window->D3->isChecked());
+        expectCalls({R(kData, 0xFF)});
+
+        // The next click reads again: unchecked, so pin 5 low.
+        click(window->D3);
+        QVERIFY(!window->D3->isChecked());
+        expectCalls({R(kData, 0xFF), R(kData, 0x00), W(kData, 0x00)});
+    }
+
     void radioReportsOnlyWhenItBecomesChecked()
     {
         port->clearCalls();
@@ -310,12 +324,13 @@ private slots:
         expectCalls({});
     }
 
-    void formMatchesItsDescription()
+    void formHasItsTitleSizePlaceAndFont()
     {
         QCOMPARE(window->windowTitle(), QStringLiteral("Tenvaro"));
         QCOMPARE(window->size(), QSize(224, 221));
         QCOMPARE(window->minimumSize(), window->maximumSize());
         QCOMPARE(window->pos(), QPoint(387, 238));
+        QCOMPARE(window->windowType(), Qt::Dialog);
         const Qt::WindowFlags flags = window->windowFlags();
         QVERIFY(flags & Qt::WindowCloseButtonHint);
         QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
@@ -328,7 +343,7 @@ private slots:
         QVERIFY(!window->BitBtn1->icon().isNull());
     }
 
-    void controlsMatchTheirDescription_data()
+    void controlsSitWhereTheFormPutsThem_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("parent");
@@ -350,7 +365,7 @@ private slots:
         QTest::newRow("SLCTIN") << "SLCTIN" << "CtrlGroup" << QRect(8, 88, 89, 17) << "17: SLCTIN";
         QTest::newRow("BitBtn1") << "BitBtn1" << "ParPortDemo" << QRect(128, 168, 81, 41) << "閉じる(&C)";
     }
-    void controlsMatchTheirDescription()
+    void controlsSitWhereTheFormPutsThem()
     {
         QFETCH(QString, name);
         QFETCH(QString, parent);
