@@ -66,7 +66,7 @@ portio::PortChoice chosenPort()
     return portio::PortChoice::parse(std::getenv(portio::PortChoice::kVariable), portio::ParportDirectory());
 }
 
-// The real port TENVARO_PORT chooses, taken once: by takeDirectPort while
+// The real port TENVARO_PORT chooses, taken once: by beforeQt while
 // root was still there, else when the plan first asks.
 struct TakenPort {
     std::string reason; // why it cannot be read
@@ -104,17 +104,31 @@ LaunchPlan openDirect()
 
 } // namespace
 
-void MonitorLauncher::takeDirectPort(int argc, const char* const* argv)
+bool MonitorLauncher::beforeQt(int argc, const char* const* argv)
 {
     const auto isDirect = [](const char* argument) { return std::strcmp(argument, "--direct") == 0; };
-    if (argc < 2 || std::none_of(argv + 1, argv + argc, isDirect))
-        return;
-    const bool taken = directPort().reader != nullptr;
+    const bool direct = argc > 1 && std::any_of(argv + 1, argv + argc, isDirect);
     // Reading needed root only for the grant, which stays with the process.
     // Without the port the program ends at once, with the reason.
-    const std::string problem = portio::dropPrivileges();
-    if (taken && !problem.empty())
-        std::fprintf(stderr, "tenvaro-pins: %s\n", problem.c_str());
+    const bool taken = direct && directPort().reader != nullptr;
+    if (portio::privilegesToDrop()) {
+        if (const std::string problem = portio::dropPrivileges(); !problem.empty()) {
+            std::fprintf(stderr, "tenvaro-pins: %s, so it ends here instead of opening its window with them\n",
+                         problem.c_str());
+            std::exit(kPortUnavailable);
+        }
+    } else if (taken && portio::runsPrivileged()) {
+        std::fprintf(stderr, "tenvaro-pins: %s\n", portio::dropPrivileges().c_str());
+    }
+    return !portio::runsPrivileged();
+}
+
+QStringList MonitorLauncher::arguments(int argc, const char* const* argv)
+{
+    QStringList list;
+    for (int i = 0; i < argc && argv[i]; ++i)
+        list.append(QString::fromLocal8Bit(argv[i]));
+    return list;
 }
 
 LaunchPlan MonitorLauncher::plan(const QStringList& arguments)
@@ -158,9 +172,9 @@ LaunchPlan MonitorLauncher::plan(const QStringList& arguments)
     return openSimulated(simulatedPortPath(parser, port), port);
 }
 
-int MonitorLauncher::run(QApplication& app)
+int MonitorLauncher::run(QApplication& app, const QStringList& arguments)
 {
-    LaunchPlan start = plan(app.arguments());
+    LaunchPlan start = plan(arguments);
     if (!start.source) {
         std::fputs(start.message.toLocal8Bit().constData(), start.exitCode == 0 ? stdout : stderr);
         return start.exitCode;

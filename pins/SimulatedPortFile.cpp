@@ -58,7 +58,8 @@ std::string SimulatedPortFile::writeStatus(std::uint8_t status)
     }
     if (::pwrite(fd.get(), &status, 1, PortLayout::kStatusOffset) != 1) {
         const int error = errno;
-        return portio::errnoMessage(portio::Resource::File, "write the simulated port " + path_, error);
+        return portio::errnoMessage(portio::Resource::File, "write the simulated port " + portio::printable(path_),
+                                    error);
     }
     return {};
 }
