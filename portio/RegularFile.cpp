@@ -122,6 +122,7 @@ struct Walk {
     std::deque<std::string> rest;
     int linksFollowed = 0;
     int creations = 0;
+    std::string lastLink; // the link the file's own name came from, if any
 
     void restartAt(const std::string& path)
     {
@@ -163,6 +164,8 @@ struct Walk {
         std::deque<std::string> parts = componentsOf(target);
         if (parts.empty())
             refuse(errnoMessage(Resource::File, "open " + name, ENOENT));
+        if (last)
+            lastLink = here;
         rest.insert(rest.begin(), parts.begin(), parts.end());
         if (target.front() == '/')
             restartAt(target);
@@ -180,6 +183,10 @@ struct Walk {
             const int error = errno;
             if (error != ENOENT || !last || !create || creations++ >= kMostCreations)
                 refuse(errnoMessage(Resource::File, "open " + name, error));
+            if (!lastLink.empty())
+                refuse(name + " is the symbolic link " + printable(lastLink) + " to " + printable(here) +
+                       ", which does not exist; Tenvaro makes a new file only under its own name, never through a "
+                       "link: give the path of the link's target instead");
             // Never through a link: mknod makes the name itself or fails.
             if (::mknodat(directory.get(), component.c_str(), S_IFREG | mode, 0) != 0 && errno != EEXIST) {
                 const int made = errno;
@@ -211,7 +218,8 @@ struct Walk {
 FileDescriptor findRegularFile(const std::string& path, const std::string& what, Links links, bool create,
                                unsigned mode)
 {
-    Walk walk{what + " " + printable(path), links, create, mode_t(mode & 07777), {}, "", componentsOf(path)};
+    Walk walk{what + " " + printable(path), links, create, mode_t(mode & 07777), {}, "", componentsOf(path), 0, 0,
+              ""};
     if (walk.rest.empty())
         refuse(errnoMessage(Resource::File, "open " + walk.name, ENOENT));
     walk.restartAt(path);

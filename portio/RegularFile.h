@@ -8,7 +8,7 @@
 // device is not opened), and the file found is then opened through its own
 // descriptor (/proc/self/fd), so nothing put at the path meanwhile can change
 // what is opened. A missing file is made exclusively (mknod of a regular
-// file), never through a dangling link.
+// file) under the name given, never through a dangling link.
 //
 // A symbolic link on the way is followed only where no one else could have
 // put it: when it belongs to this user, or when it sits in a directory only
