@@ -160,16 +160,20 @@ class Run:
     `args` go on its command line; `unset` names variables to take out of
     its environment; `stderr` replaces the pipe its stderr is read from
     (self.stderr then stays empty); `preexec_fn` runs in the child before
-    the program starts."""
+    the program starts; `owner` (uid, gid) is given the scratch directory
+    and the port's file, for a program that runs as that user."""
 
     def __init__(self, binary, desktop=None, found=FOUND, extra_env=None, sim=None, args=(),
-                 unset=(), stderr=subprocess.PIPE, preexec_fn=None):
+                 unset=(), stderr=subprocess.PIPE, preexec_fn=None, owner=None):
         self.dir = tempfile.mkdtemp(prefix="tenvaro-process-")
         self.sim = sim or os.path.join(self.dir, "port")
         self.trace = os.path.join(self.dir, "trace")
         if not sim:
             with open(self.sim, "wb") as f:
                 f.write(bytes(found))
+        if owner:
+            for path in (self.dir, self.sim):
+                os.chown(path, *owner)
         env = dict(desktop.env if desktop else os.environ)
         env.update(TENVARO_PORTIO="sim", TENVARO_PORTIO_SIM=self.sim, TENVARO_PORTIO_TRACE=self.trace,
                    XDG_RUNTIME_DIR=self.dir)
