@@ -30,14 +30,14 @@ LaunchPlan stop(const QString& message, int exitCode)
     return plan;
 }
 
-// The file named, or the default one; that lies in a directory other users
-// may write (/tmp without XDG_RUNTIME_DIR), so it is never taken through a
-// symbolic link, as Tenvaro does.
+// The file named, or the default one, whose name anyone can guess, so it is
+// never taken through a symbolic link, as Tenvaro does.
 struct SimulatedPortPath {
     QString path;
     portio::Links links = portio::Links::Follow;
 };
 
+// Throws std::runtime_error when the default file's directory cannot be had.
 SimulatedPortPath simulatedPortPath(const QCommandLineParser& parser, const portio::PortChoice& port)
 {
     if (parser.isSet(QStringLiteral("sim")))
@@ -48,9 +48,10 @@ SimulatedPortPath simulatedPortPath(const QCommandLineParser& parser, const port
     return {QString::fromStdString(portio::SimulatedPort::defaultPath(port.base)), portio::Links::Refuse};
 }
 
-LaunchPlan openSimulated(const SimulatedPortPath& file, const portio::PortChoice& port)
+LaunchPlan openSimulated(const QCommandLineParser& parser, const portio::PortChoice& port)
 {
     try {
+        const SimulatedPortPath file = simulatedPortPath(parser, port);
         LaunchPlan plan;
         plan.source = std::make_unique<SimulatedPortFile>(file.path.toStdString(), port, file.links);
         return plan;
@@ -138,7 +139,7 @@ LaunchPlan MonitorLauncher::plan(const QStringList& arguments)
         QStringLiteral("Shows the pins of a PC parallel port's DB-25 connector, live."));
     parser.addOption({QStringLiteral("sim"),
                       QStringLiteral("Watch the simulated port in <file> (default: $TENVARO_PORTIO_SIM, "
-                                     "else a file in $XDG_RUNTIME_DIR)."),
+                                     "else a file in $XDG_RUNTIME_DIR or /tmp/tenvaro-UID)."),
                       QStringLiteral("file")});
     parser.addOption({QStringLiteral("direct"),
                       QStringLiteral("Watch the real port (%1, or the one $TENVARO_PORT names), read-only, "
@@ -169,7 +170,7 @@ LaunchPlan MonitorLauncher::plan(const QStringList& arguments)
             return stop(QStringLiteral("tenvaro-pins: --direct and --sim exclude each other\n"), kBadConfiguration);
         return openDirect();
     }
-    return openSimulated(simulatedPortPath(parser, port), port);
+    return openSimulated(parser, port);
 }
 
 int MonitorLauncher::run(QApplication& app, const QStringList& arguments)
