@@ -113,12 +113,7 @@ class Desktop:
 
     @staticmethod
     def _wait_for(condition, what, timeout=15):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if condition():
-                return
-            time.sleep(0.05)
-        raise AssertionError(f"timed out waiting for {what}")
+        wait_for(condition, what, timeout)
 
 
 class PortChecks(unittest.TestCase):
@@ -222,6 +217,16 @@ class Run:
             self.process.kill()
             self.process.wait()
         shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def wait_for(condition, what, timeout=15, step=0.05):
+    """Until condition() holds; an AssertionError naming `what` after `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if condition():
+            return
+        time.sleep(step)
+    raise AssertionError(f"timed out waiting for {what}")
 
 
 def trace_line(kind, address, value):

@@ -17,7 +17,7 @@ import tempfile
 import time
 import unittest
 
-from desktop import FOUND, RECORDED, TENVARO, PortChecks, Run, restore_trace, start_trace
+from desktop import FOUND, TENVARO, PortChecks, Run, restore_trace, start_trace, wait_for
 
 PINS = os.environ.get("TENVARO_PINS_BIN", "../../build/pins/tenvaro-pins")
 STARTED = len(start_trace())
@@ -25,6 +25,27 @@ NOBODY = 65534
 # A new simulated port: data low, an idle status, control as a printer
 # driver leaves it.
 IDLE = (0x00, 0x7F, 0x0C)
+
+
+# The kernel's own guards against planted links and files in sticky
+# directories, off for the suite (and put back afterwards) as on machines
+# where they are off: what is refused must be refused by Tenvaro itself.
+KERNEL_GUARDS = ("/proc/sys/fs/protected_symlinks", "/proc/sys/fs/protected_regular")
+
+
+def set_guards(values):
+    """Writes each guard's value; returns what they were (None where one cannot be read)."""
+    before = {}
+    for path, value in values.items():
+        try:
+            with open(path) as f:
+                before[path] = f.read().strip()
+            if before[path] != value:
+                with open(path, "w") as f:
+                    f.write(value)
+        except OSError:
+            before[path] = None  # not here, or not ours to change (a container)
+    return {path: value for path, value in before.items() if value is not None}
 
 
 def become(uid, gid):
@@ -41,15 +62,6 @@ def status_of(pid):
         fields = dict(line.rstrip("\n").split(":\t", 1) for line in f if ":\t" in line)
     return {key: fields[key] for key in ("Uid", "Gid", "Groups", "CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb",
                                          "NoNewPrivs")}
-
-
-def wait_for(condition, what, timeout=15):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if condition():
-            return
-        time.sleep(0.01)
-    raise AssertionError(f"timed out waiting for {what}")
 
 
 def lines_in(path):
@@ -77,9 +89,11 @@ class AmongUsers(PortChecks):
             raise unittest.SkipTest(f"no throw-away user: useradd said {made.stderr.strip()}")
         entry = pwd.getpwnam(cls.name)
         cls.uid, cls.gid = entry.pw_uid, entry.pw_gid
+        cls.guards = set_guards({path: "0" for path in KERNEL_GUARDS})
 
     @classmethod
     def tearDownClass(cls):
+        set_guards(cls.guards)
         subprocess.run(["userdel", cls.name], capture_output=True)
 
     def scratch(self, mode=0o700):
@@ -186,7 +200,7 @@ class AmongUsers(PortChecks):
                 pass  # a probe, or a descriptor closed meanwhile
             return program is not None
 
-        wait_for(looking, "the look at the trace")
+        wait_for(looking, "the look at the trace", step=0.01)
         os.rename(trace, moved)
         os.symlink("/dev/ptmx", trace)
         wait_for(lambda: len(lines_in(moved)) >= STARTED, "the start in the file looked at")
