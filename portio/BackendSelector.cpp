@@ -38,8 +38,8 @@ Selection badConfiguration(std::string message)
 Selection privilegesKept(const std::string& problem)
 {
     Selection result;
-    result.badConfiguration = "Tenvaro " + problem + ", so it ends here instead of opening its window with them; "
-                              "nothing was written to the port";
+    result.badConfiguration = problem + ", so it ends here instead of opening its window with them; nothing was "
+                              "written to the port";
     result.exitCode = BackendSelector::kPrivilegesKept;
     return result;
 }
