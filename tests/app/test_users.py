@@ -33,6 +33,12 @@ IDLE = (0x00, 0x7F, 0x0C)
 KERNEL_GUARDS = ("/proc/sys/fs/protected_symlinks", "/proc/sys/fs/protected_regular")
 
 
+# LeakSanitizer's check at exit (the sanitizer build) ptraces the process,
+# which the kernel refuses while strace traces it, and once it gave root up
+# (it is then not dumpable): off for those runs.
+NO_LEAK_CHECK = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
+
+
 def set_guards(values):
     """Writes each guard's value; returns what they were (None where one cannot be read)."""
     before = {}
@@ -161,7 +167,7 @@ class AmongUsers(PortChecks):
             log = os.path.join(shared, f"strace-{len(options)}.log")
             open(trace, "w").close()
             run = self.start("strace", args=["-f", "-qq", "-o", log, "-e", "trace=openat", *options, TENVARO],
-                             extra_env={"TENVARO_PORTIO_TRACE": trace})
+                             extra_env={"TENVARO_PORTIO_TRACE": trace, **NO_LEAK_CHECK})
             return run, log
 
         def calls_of_tenvaro(log):
@@ -262,7 +268,7 @@ class AmongUsers(PortChecks):
     # ---- Borrowed root ----
 
     def sudo(self):
-        return {"SUDO_UID": str(self.uid), "SUDO_GID": str(self.gid), "SUDO_USER": self.name}
+        return {"SUDO_UID": str(self.uid), "SUDO_GID": str(self.gid), "SUDO_USER": self.name, **NO_LEAK_CHECK}
 
     def assertInvokingUser(self, pid):
         ids = f"{self.uid}\t{self.uid}\t{self.uid}\t{self.uid}"
