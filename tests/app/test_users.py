@@ -34,8 +34,7 @@ KERNEL_GUARDS = ("/proc/sys/fs/protected_symlinks", "/proc/sys/fs/protected_regu
 
 
 # LeakSanitizer's check at exit (the sanitizer build) ptraces the process,
-# which the kernel refuses while strace traces it, and once it gave root up
-# (it is then not dumpable): off for those runs.
+# which the kernel refuses while strace traces it: off for those runs.
 NO_LEAK_CHECK = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
 
 
@@ -268,7 +267,7 @@ class AmongUsers(PortChecks):
     # ---- Borrowed root ----
 
     def sudo(self):
-        return {"SUDO_UID": str(self.uid), "SUDO_GID": str(self.gid), "SUDO_USER": self.name, **NO_LEAK_CHECK}
+        return {"SUDO_UID": str(self.uid), "SUDO_GID": str(self.gid), "SUDO_USER": self.name}
 
     def assertInvokingUser(self, pid):
         ids = f"{self.uid}\t{self.uid}\t{self.uid}\t{self.uid}"
@@ -292,7 +291,7 @@ class AmongUsers(PortChecks):
             self.skipTest("strace is missing (scripts/setup.sh installs it)")
         log = os.path.join(self.scratch(), "strace.log")
         run = self.start("strace", args=["-f", "-qq", "-o", log, "-e", "trace=setresuid,openat", TENVARO],
-                         extra_env=self.sudo(), owner=(self.uid, self.gid))
+                         extra_env={**self.sudo(), **NO_LEAK_CHECK}, owner=(self.uid, self.gid))
         run.wait_for_trace(STARTED)
         os.kill(child_of(run.process.pid), signal.SIGTERM)
         self.assertRestored(run)
