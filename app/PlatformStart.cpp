@@ -1,6 +1,9 @@
 // The message handler and the held-back stderr while Qt starts.
 #include "PlatformStart.h"
 
+#include "PortText.h"
+#include "PrintableText.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -71,12 +74,12 @@ std::string PlatformStart::failureMessage(const std::string& platform, const std
 {
     const std::string lead = "cannot open the window: ";
     if (!platform.empty() && platform.rfind("xcb", 0) != 0)
-        return lead + "the Qt platform \"" + platform +
+        return lead + "the Qt platform \"" + portio::printable(platform) +
                "\" (QT_QPA_PLATFORM) cannot be started; unset QT_QPA_PLATFORM on a desktop, or use offscreen";
     if (display.empty())
         return lead + "DISPLAY is not set, so there is no X display to show it on; start Tenvaro from a desktop "
                       "session (over ssh: ssh -X)";
-    return lead + "the X display " + display +
+    return lead + "the X display " + portio::printable(display) +
            " (DISPLAY) refuses the connection or is not running; over ssh use ssh -X, and under sudo keep "
            "XAUTHORITY (sudo --preserve-env=XAUTHORITY)";
 }

@@ -30,14 +30,14 @@ LaunchPlan stop(const QString& message, int exitCode)
     return plan;
 }
 
-// The file named, or the default one; that lies in a directory other users
-// may write (/tmp without XDG_RUNTIME_DIR), so it is never taken through a
-// symbolic link, as Tenvaro does.
+// The file named, or the default one, whose name anyone can guess, so it is
+// never taken through a symbolic link, as Tenvaro does.
 struct SimulatedPortPath {
     QString path;
     portio::Links links = portio::Links::Follow;
 };
 
+// Throws std::runtime_error when the default file's directory cannot be had.
 SimulatedPortPath simulatedPortPath(const QCommandLineParser& parser, const portio::PortChoice& port)
 {
     if (parser.isSet(QStringLiteral("sim")))
@@ -48,9 +48,10 @@ SimulatedPortPath simulatedPortPath(const QCommandLineParser& parser, const port
     return {QString::fromStdString(portio::SimulatedPort::defaultPath(port.base)), portio::Links::Refuse};
 }
 
-LaunchPlan openSimulated(const SimulatedPortPath& file, const portio::PortChoice& port)
+LaunchPlan openSimulated(const QCommandLineParser& parser, const portio::PortChoice& port)
 {
     try {
+        const SimulatedPortPath file = simulatedPortPath(parser, port);
         LaunchPlan plan;
         plan.source = std::make_unique<SimulatedPortFile>(file.path.toStdString(), port, file.links);
         return plan;
@@ -66,7 +67,7 @@ portio::PortChoice chosenPort()
     return portio::PortChoice::parse(std::getenv(portio::PortChoice::kVariable), portio::ParportDirectory());
 }
 
-// The real port TENVARO_PORT chooses, taken once: by takeDirectPort while
+// The real port TENVARO_PORT chooses, taken once: by beforeQt while
 // root was still there, else when the plan first asks.
 struct TakenPort {
     std::string reason; // why it cannot be read
@@ -104,17 +105,31 @@ LaunchPlan openDirect()
 
 } // namespace
 
-void MonitorLauncher::takeDirectPort(int argc, const char* const* argv)
+bool MonitorLauncher::beforeQt(int argc, const char* const* argv)
 {
     const auto isDirect = [](const char* argument) { return std::strcmp(argument, "--direct") == 0; };
-    if (argc < 2 || std::none_of(argv + 1, argv + argc, isDirect))
-        return;
-    const bool taken = directPort().reader != nullptr;
+    const bool direct = argc > 1 && std::any_of(argv + 1, argv + argc, isDirect);
     // Reading needed root only for the grant, which stays with the process.
     // Without the port the program ends at once, with the reason.
-    const std::string problem = portio::dropPrivileges();
-    if (taken && !problem.empty())
-        std::fprintf(stderr, "tenvaro-pins: %s\n", problem.c_str());
+    const bool taken = direct && directPort().reader != nullptr;
+    if (portio::privilegesToDrop()) {
+        if (const std::string problem = portio::dropPrivileges(); !problem.empty()) {
+            std::fprintf(stderr, "tenvaro-pins: %s, so it ends here instead of opening its window with them\n",
+                         problem.c_str());
+            std::exit(kPortUnavailable);
+        }
+    } else if (taken && portio::runsPrivileged()) {
+        std::fprintf(stderr, "tenvaro-pins: %s\n", portio::dropPrivileges().c_str());
+    }
+    return !portio::runsPrivileged();
+}
+
+QStringList MonitorLauncher::arguments(int argc, const char* const* argv)
+{
+    QStringList list;
+    for (int i = 0; i < argc && argv[i]; ++i)
+        list.append(QString::fromLocal8Bit(argv[i]));
+    return list;
 }
 
 LaunchPlan MonitorLauncher::plan(const QStringList& arguments)
@@ -124,7 +139,7 @@ LaunchPlan MonitorLauncher::plan(const QStringList& arguments)
         QStringLiteral("Shows the pins of a PC parallel port's DB-25 connector, live."));
     parser.addOption({QStringLiteral("sim"),
                       QStringLiteral("Watch the simulated port in <file> (default: $TENVARO_PORTIO_SIM, "
-                                     "else a file in $XDG_RUNTIME_DIR)."),
+                                     "else a file in $XDG_RUNTIME_DIR or /tmp/tenvaro-UID)."),
                       QStringLiteral("file")});
     parser.addOption({QStringLiteral("direct"),
                       QStringLiteral("Watch the real port (%1, or the one $TENVARO_PORT names), read-only, "
@@ -155,12 +170,12 @@ LaunchPlan MonitorLauncher::plan(const QStringList& arguments)
             return stop(QStringLiteral("tenvaro-pins: --direct and --sim exclude each other\n"), kBadConfiguration);
         return openDirect();
     }
-    return openSimulated(simulatedPortPath(parser, port), port);
+    return openSimulated(parser, port);
 }
 
-int MonitorLauncher::run(QApplication& app)
+int MonitorLauncher::run(QApplication& app, const QStringList& arguments)
 {
-    LaunchPlan start = plan(app.arguments());
+    LaunchPlan start = plan(arguments);
     if (!start.source) {
         std::fputs(start.message.toLocal8Bit().constData(), start.exitCode == 0 ? stdout : stderr);
         return start.exitCode;

@@ -25,12 +25,20 @@ public:
     static constexpr int kPortUnavailable = 1;
     static constexpr int kBadConfiguration = 2;
 
-    // With --direct among the arguments: takes the real port's registers,
-    // then gives up root, so that the window never runs with it. Call before
-    // Qt starts; plan() then watches the port taken here.
-    static void takeDirectPort(int argc, const char* const* argv);
+    // Before Qt starts. With --direct among the arguments, takes the real
+    // port's registers; then, whatever the port, gives up borrowed root (see
+    // PrivilegeDrop.h), so that neither Qt nor the files the user names are
+    // reached as root; plan() then watches the port taken here. A drop that
+    // fails ends the program (exit 1). True when Qt may read the command
+    // line; false while the process stays privileged (root logged in
+    // directly), since Qt's options (-platformpluginpath) load code.
+    static bool beforeQt(int argc, const char* const* argv);
+
+    // The command line as plan() takes it: `argc` and `argv` as main got
+    // them, or as Qt left them when it read its own options.
+    static QStringList arguments(int argc, const char* const* argv);
 
     // The port to watch for these arguments (argv[0] first), or why not.
     static LaunchPlan plan(const QStringList& arguments);
-    static int run(QApplication& app);
+    static int run(QApplication& app, const QStringList& arguments);
 };

@@ -6,6 +6,7 @@
 #include "PortLayout.h"
 #include "PortText.h"
 #include "SimulatedPort.h"
+#include "PrintableText.h"
 
 #include <cerrno>
 #include <stdexcept>
@@ -58,7 +59,8 @@ std::string SimulatedPortFile::writeStatus(std::uint8_t status)
     }
     if (::pwrite(fd.get(), &status, 1, PortLayout::kStatusOffset) != 1) {
         const int error = errno;
-        return portio::errnoMessage(portio::Resource::File, "write the simulated port " + path_, error);
+        return portio::errnoMessage(portio::Resource::File, "write the simulated port " + portio::printable(path_),
+                                    error);
     }
     return {};
 }

@@ -4,13 +4,16 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <algorithm>
+
 int main(int argc, char* argv[])
 {
-    MonitorLauncher::takeDirectPort(argc, argv);
-    QApplication app(argc, argv);
+    const bool qtReadsArguments = MonitorLauncher::beforeQt(argc, argv);
+    int qtArgc = qtReadsArguments ? argc : std::min(argc, 1); // the program's name alone otherwise
+    QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("tenvaro-pins"));
     QApplication::setApplicationVersion(QStringLiteral(TENVARO_VERSION));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
     QGuiApplication::setDesktopFileName(QStringLiteral("tenvaro-pins"));
-    return MonitorLauncher::run(app);
+    return MonitorLauncher::run(app, MonitorLauncher::arguments(qtReadsArguments ? qtArgc : argc, argv));
 }

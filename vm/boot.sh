@@ -128,8 +128,14 @@ if [ "$machine" = lpt378 ]; then
             if (write && address == marks && number($NF) == last) exit
         }' "$out/port-trace.full.log" >"$out/port-trace.log"
 else
-    sed -n "s/.*memory_region_ops_\(read\|write\) .* addr \(0x[0-9a-f]*\) value \(0x[0-9a-f]*\) size 1 name 'parallel'.*/\1 \2 \3/p" \
-        "$out/port-trace.full.log" | sed 's/^read/R/; s/^write/W/' >"$out/port-trace.log"
+    # The parallel ports, and from the first access to one of them (the
+    # guest's first marker) the first serial port's registers 0x3f8-0x3ff:
+    # a base taken for a port's must never reach them.
+    sed -n -e "s/.*memory_region_ops_\(read\|write\) .* addr \(0x[0-9a-f]*\) value \(0x[0-9a-f]*\) size 1 name 'parallel'.*/\1 \2 \3/p" \
+        -e "s/.*memory_region_ops_\(read\|write\) .* addr \(0x3f[89a-f]\) value \(0x[0-9a-f]*\) size 1 name 'serial'.*/serial \1 \2 \3/p" \
+        "$out/port-trace.full.log" |
+        awk '$1 != "serial" { seen = 1 } seen { sub(/^serial /, ""); print }' |
+        sed 's/^read/R/; s/^write/W/' >"$out/port-trace.log"
 fi
 rm -f "$out/port-trace.full.log" "$out/results.raw"
 rm -rf "$out/root"

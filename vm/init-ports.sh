@@ -34,6 +34,15 @@ one_port() {
     run default-direct env TENVARO_PORTIO=direct $G session X
 }
 
+# The first serial port's base, taken for a parallel port's: the kernel gave
+# it to the serial driver, so direct access is refused before it reads or
+# writes anything there. The probe writes to that serial port, to show that
+# the log would have caught an access.
+serial_port() {
+    run serial-direct env TENVARO_PORT=0x3F8 TENVARO_PORTIO=direct $G session X
+    run serial-probe sh -c 'echo probe >/dev/ttyS0'
+}
+
 # Two ports, a Tenvaro on each (the default one, and the other by its
 # device), both ended by SIGTERM; meanwhile a third one on the first port is
 # refused. Each port must end as found, untouched by the other program.
@@ -71,6 +80,10 @@ two_ports() {
 
 case $machine in
 twoports) two_ports ;;
+only278)
+    one_port
+    serial_port
+    ;;
 *) one_port ;;
 esac
 

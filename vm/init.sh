@@ -41,6 +41,17 @@ session program-auto auto X
 kill -TERM $raw
 wait $raw
 
+# The same, by a program whose name (its 15 bytes) carries terminal
+# controls: the message names it with them escaped.
+rm -f /tmp/tenvaro-rawclaim
+$G rawclaim "$(printf 'x\033]0;owned\007\033[2J')" &
+raw=$!
+wait_for /tmp/tenvaro-rawclaim
+echo "=== rawclaim-named $raw"
+session program-named-escapes ppdev X
+kill -TERM $raw
+wait $raw
+
 # The printer driver registers on the port when it loads.
 if insmod /modules/lp.ko; then
     session lp-ppdev ppdev X
@@ -68,6 +79,12 @@ run ppdev-device-gone env TENVARO_PORTIO=ppdev $G gone
 
 # ---- The real program, Qt and all, on ppdev ----
 
+# show_status PID: who the program runs as, and with which privileges.
+show_status() {
+    grep -E '^(Uid|Gid|CapPrm|CapEff|CapBnd|NoNewPrivs):' /proc/$1/status |
+        while IFS= read -r line; do echo "status: $line"; done
+}
+
 # app_end PID SIGNAL: sends SIGNAL, waits for the program and shows its
 # output; then a marker, and the port must be free to claim again.
 app_end() {
@@ -82,24 +99,28 @@ app_end() {
     case_end $code
 }
 
-# app_case NAME SIGNAL DATA [second] [MODE]: Tenvaro finds DATA on the data
-# lines, gets SIGNAL once its window is up and must put the port back. With
-# "second", another Tenvaro is started before that and must be refused. MODE
-# is the way to the port (ppdev unless given). After the program, a marker,
-# then the port must be free to claim again.
+# app_case NAME SIGNAL DATA [second] [MODE] [sudo]: Tenvaro finds DATA on
+# the data lines, gets SIGNAL once its window is up and must put the port
+# back. With "second", another Tenvaro is started before that and must be
+# refused. MODE is the way to the port (ppdev unless given). With "sudo" (and
+# always under direct) it is started through sudo, and who it runs as once
+# its window is up is shown ("status: Uid: ..."). After the program, a
+# marker, then the port must be free to claim again.
 app_case() {
-    name=$1 signal=$2 data=$3 second=${4:-} mode=${5:-ppdev}
+    name=$1 signal=$2 data=$3 second=${4:-} mode=${5:-ppdev} sudo=${6:-}
     rm -f /tmp/trace-$name /tmp/trace-$name-second
     # Direct access is started through sudo, as a user starts it; root
     # logged in directly would rightly be told on stderr that it stays root.
     as_user=
-    [ "$mode" != direct ] || as_user="SUDO_UID=$USER_ID SUDO_GID=$USER_ID"
+    [ "$mode" != direct ] && [ -z "$sudo" ] || as_user="SUDO_UID=$USER_ID SUDO_GID=$USER_ID"
     case_begin $name 0x378 "$data"
     app_start $name TENVARO_PORTIO=$mode $as_user
     first=$app_pid
     echo "app $first"
     if ! started /tmp/trace-$name; then
         echo "window not up: $(lines_in /tmp/trace-$name) trace lines"
+    elif [ -n "$sudo" ]; then
+        show_status $first
     elif [ -n "$second" ]; then
         app_start $name-second TENVARO_PORTIO=ppdev
         for _ in $(seq 300); do [ -s /tmp/app-$name-second.err ] && break; sleep 0.1; done
@@ -120,6 +141,8 @@ app_case app-sigint INT 0x5A
 app_case app-sighup HUP 0x3C
 app_case app-second TERM 0xC3 second
 app_case app-sigkill KILL 0x96
+# Through sudo on ppdev: root goes once the port is claimed.
+app_case app-ppdev-sudo TERM 0x4B "" ppdev sudo
 
 # Crash signals: the program restores the port from its handler and dies of
 # the signal.
@@ -137,7 +160,7 @@ echo "=== user $USER_ID"
 case_begin app-direct-drops-root 0x378 0x69
 app_start app-direct-drops-root SUDO_UID=$USER_ID SUDO_GID=$USER_ID TENVARO_PORTIO=direct
 if started /tmp/trace-app-direct-drops-root; then
-    grep -E '^(Uid|Gid|CapPrm|CapEff):' /proc/$app_pid/status | while IFS= read -r line; do echo "status: $line"; done
+    show_status $app_pid
 else
     echo "window not up: $(lines_in /tmp/trace-app-direct-drops-root) trace lines"
 fi
@@ -147,8 +170,12 @@ prefixed "stdout: " /tmp/app-app-direct-drops-root.out
 prefixed "stderr: " /tmp/app-app-direct-drops-root.err
 case_end $app_code
 
-# Another user holds a lock file at the shared lock's name: root's Tenvaro
-# still gets the port, and the name becomes root's own file.
+# Root's lock lives in /run/tenvaro, root's own; other users can write the
+# shared /run/lock, where it lived before, and /tmp.
+SHARED_LOCK=/run/tenvaro/tenvaro-378.lock
+
+# Another user holds a lock file at the old shared lock's name: root's
+# Tenvaro still gets the port, its lock a file of root's own.
 rm -f /run/lock/tenvaro-378.lock /tmp/tenvaro-squatting
 $G drop $USER_ID $USER_ID -- $G squat /run/lock/tenvaro-378.lock &
 squatter=$!
@@ -156,7 +183,7 @@ wait_for /tmp/tenvaro-squatting
 case_begin lock-held-by-user
 TENVARO_PORTIO=ppdev timeout 20 $G claim
 code=$?
-echo "shared-lock $(stat -c '%u %a' /run/lock/tenvaro-378.lock)"
+echo "shared-lock $(stat -c '%u %a' $SHARED_LOCK)"
 case_end $code
 kill -TERM $squatter
 wait $squatter
@@ -169,9 +196,25 @@ $G drop $USER_ID $USER_ID -- /bin/ln -s /root/victim /run/lock/tenvaro-378.lock
 case_begin lock-link-by-user
 TENVARO_PORTIO=ppdev timeout 20 $G claim
 code=$?
-echo "shared-lock $(stat -c '%u %a' /run/lock/tenvaro-378.lock)"
+echo "shared-lock $(stat -c '%u %a' $SHARED_LOCK)"
 echo "victim $(cat /root/victim)"
 case_end $code
+rm -f /run/lock/tenvaro-378.lock
+
+# A directory another user made at the old name (root cannot remove it: it
+# holds a file), and files at the private locks' old names in /tmp: two of
+# root's Tenvaros on direct access, which no claim keeps apart, still both
+# lock, and the second is refused.
+$G drop $USER_ID $USER_ID -- /bin/mkdir -p /run/lock/tenvaro-378.lock/keep
+$G drop $USER_ID $USER_ID -- /bin/touch /tmp/tenvaro-378-0.lock /tmp/tenvaro-378-0
+rm -f /tmp/tenvaro-holding
+TENVARO_PORTIO=direct $G hold >/tmp/holder-direct.out 2>&1 &
+holder=$!
+wait_for /tmp/tenvaro-holding
+echo "=== direct-holder $holder"
+run lock-dir-planted env TENVARO_PORTIO=direct $G claim
+kill -TERM $holder
+wait $holder
 
 # While root's Tenvaro holds the port, another user's (in group lp) is
 # refused naming it: users see each other through the shared lock.

@@ -21,8 +21,9 @@ PortBackend& current()
     }
     install(std::move(chosen.backend));
     setStartupOutcome(std::move(chosen.notice), std::move(chosen.portUnavailable));
-    // Every file is open and the port's registers granted: nothing after
-    // this point, the whole GUI included, needs root.
+    // Borrowed root was given up in the selection, as soon as the port was
+    // had. Root logged in directly keeps it; having needed it for direct
+    // access, it is told so here.
     if (chosen.dropPrivileges) {
         if (const std::string problem = dropPrivileges(); !problem.empty())
             std::fprintf(stderr, "Tenvaro: %s\n", problem.c_str());

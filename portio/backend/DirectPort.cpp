@@ -3,6 +3,7 @@
 
 #include "ErrnoMessage.h"
 #include "FaultReport.h"
+#include "IoPortTable.h"
 #include "PortLayout.h"
 #include "PortMessages.h"
 #include "PortText.h"
@@ -92,12 +93,15 @@ DirectPort::~DirectPort()
         grant(base_, false);
 }
 
-std::string DirectPort::unavailableReason(std::uint32_t base)
+std::string DirectPort::unavailableReason(std::uint32_t base, const std::string& ioports)
 {
     if (!TENVARO_HAVE_PORT_IO)
         return "direct port access exists only on x86 PCs";
     if (reachesSystemDevices(base))
         return systemRangeMessage(base);
+    const std::uint32_t last = base + PortLayout::kRegisterCount - 1;
+    if (const std::optional<IoPortTable::Range> owned = IoPortTable(ioports).foreignOwner(base, last))
+        return foreignRangeMessage(base, owned->owner, owned->first, owned->last);
     if (const int error = grant(base, true))
         return errnoMessage(Resource::IoPermission, grantAction(base), error);
     // An empty ISA bus reads 0xFF everywhere, while a port driving its data

@@ -2,6 +2,7 @@
 #include "PortMessages.h"
 
 #include "PortText.h"
+#include "PrintableText.h"
 
 namespace portio {
 namespace {
@@ -61,6 +62,14 @@ std::string systemRangeMessage(std::uint32_t base)
            "(/proc/sys/dev/parport/*/base-addr lists it in decimal: 888 is 0x378)";
 }
 
+std::string foreignRangeMessage(std::uint32_t base, const std::string& owner, std::uint32_t first, std::uint32_t last)
+{
+    return hexAddress(base) + " belongs to " + printable(owner) + ": the kernel gave " + hexAddress(first) + "-" +
+           hexAddress(last) + " to it (/proc/ioports), and it is no parallel port, so Tenvaro never reads or writes "
+           "it directly; set TENVARO_PORT to the parallel port's base in hex (/proc/sys/dev/parport/*/base-addr "
+           "lists it in decimal: 888 is 0x378)";
+}
+
 std::string emptyBusMessage(std::uint32_t base)
 {
     return "no parallel port answers at " + hexAddress(base) +
@@ -72,6 +81,12 @@ std::string inUseMessage(const std::string& port, long pid)
 {
     const std::string who = pid > 0 ? "Tenvaro (process " + std::to_string(pid) + ")" : "another Tenvaro";
     return port + " is already in use by " + who + " (close that one first; only one Tenvaro may drive a port)";
+}
+
+std::string noLockMessage(const std::string& port, const std::string& why)
+{
+    return port + " cannot be locked (" + why + "), and Tenvaro drives a port only while it holds its lock, so "
+           "that no second Tenvaro drives it at the same time";
 }
 
 std::string otherPortsMessage(const std::vector<ListedPort>& ports)

@@ -1,7 +1,8 @@
 // What stands between the user and the port asked for, in one sentence each
 // with how to get past it: no port at that base, others registered on it,
-// another Tenvaro driving it, which ports the machine has instead, and why a
-// USB printer adapter is none of them.
+// another Tenvaro driving it, no lock for it, which ports the machine has
+// instead, and why a USB printer adapter is none of them. Names from the
+// system (drivers, processes, paths) come in already made printable.
 #pragma once
 
 #include <cstdint>
@@ -27,12 +28,21 @@ std::string directNotTriedMessage(const std::vector<std::string>& holders);
 // so it is never read or written directly.
 std::string systemRangeMessage(std::uint32_t base);
 
+// The kernel has given I/O ports first..last, among `base`'s registers, to
+// `owner` (a driver other than a parallel port's, as /proc/ioports names
+// it), so they are never read or written directly.
+std::string foreignRangeMessage(std::uint32_t base, const std::string& owner, std::uint32_t first, std::uint32_t last);
+
 // Nothing answers at `base` when its registers are read directly.
 std::string emptyBusMessage(std::uint32_t base);
 
 // Another Tenvaro holds the lock on `port` (e.g. "the parallel port at
 // 0x378"); `pid` is 0 when it is not known.
 std::string inUseMessage(const std::string& port, long pid);
+
+// No lock can be had for `port` (e.g. "the parallel port at 0x378");
+// `why` is the lock's own error. A real port is never driven without one.
+std::string noLockMessage(const std::string& port, const std::string& why);
 
 // A parallel port the kernel lists, for telling the user which ports exist.
 struct ListedPort {

@@ -6,6 +6,8 @@
 #include "ParportDirectory.h"
 #include "PortLayout.h"
 #include "PortMessages.h"
+#include "PortText.h"
+#include "PrintableText.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -43,7 +45,7 @@ void PpdevPort::open(const ParportDirectory& directory)
     fd_.reset(::open(device_.c_str(), O_RDWR | O_CLOEXEC));
     if (!fd_) {
         const int error = errno;
-        fail(errnoMessage(Resource::ParportDevice, "open " + device_, error));
+        fail(errnoMessage(Resource::ParportDevice, "open " + printable(device_), error));
     }
     claim(directory, *port);
 }
@@ -52,15 +54,15 @@ void PpdevPort::claim(const ParportDirectory& directory, const std::string& port
 {
     if (::ioctl(fd_.get(), PPEXCL) != 0) {
         const int error = errno;
-        fail(errnoMessage(Resource::ParportDevice, "ask for exclusive use of " + device_, error));
+        fail(errnoMessage(Resource::ParportDevice, "ask for exclusive use of " + printable(device_), error));
     }
     if (::ioctl(fd_.get(), PPCLAIM) != 0) {
         const int error = errno;
         // ENXIO here means the port exists (the kernel listed it) but others
         // are registered on it, so an exclusive claim cannot be granted.
         if (error == ENXIO)
-            fail(portHeldMessage(base_, device_, directory.holders(port)), true);
-        fail(errnoMessage(Resource::ParportDevice, "claim " + device_, error));
+            fail(portHeldMessage(base_, printable(device_), directory.holders(port)), true);
+        fail(errnoMessage(Resource::ParportDevice, "claim " + printable(device_), error));
     }
     claimed_ = true;
 }
@@ -82,7 +84,7 @@ bool PpdevPort::control(unsigned long request, std::uint8_t* value, const char* 
     }
     const int error = errno;
     if (fault_.empty()) {
-        fault_ = errnoMessage(Resource::ParportDevice, std::string(what) + " through " + device_, error);
+        fault_ = errnoMessage(Resource::ParportDevice, std::string(what) + " through " + printable(device_), error);
         reportFault(fault_);
     }
     return false;

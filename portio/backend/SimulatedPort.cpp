@@ -5,9 +5,10 @@
 #include "FaultReport.h"
 #include "PortLayout.h"
 #include "PortText.h"
+#include "PrivateDirectory.h"
+#include "PrintableText.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <stdexcept>
@@ -32,7 +33,8 @@ void SimulatedPort::fillMissingBytes()
     for (off_t offset = size < 0 ? 0 : size; offset < off_t(PortLayout::kRegisterCount); ++offset) {
         if (::pwrite(fd_.get(), &initial[offset], 1, offset) != 1) {
             const int error = errno;
-            throw std::runtime_error(errnoMessage(Resource::File, "write the simulated port " + path_, error));
+            throw std::runtime_error(
+                errnoMessage(Resource::File, "write the simulated port " + printable(path_), error));
         }
     }
 }
@@ -50,8 +52,8 @@ std::optional<std::uint8_t> SimulatedPort::tryRead(std::uint32_t address)
     const ssize_t got = ::pread(fd_.get(), &value, 1, address - base_);
     if (got != 1) {
         const int error = errno;
-        readFault_ = got < 0 ? errnoMessage(Resource::File, "read the simulated port " + path_, error)
-                             : "cannot read the simulated port " + path_ + ": the file was truncated";
+        readFault_ = got < 0 ? errnoMessage(Resource::File, "read the simulated port " + printable(path_), error)
+                             : "cannot read the simulated port " + printable(path_) + ": the file was truncated";
         reportFault(readFault_);
         return std::nullopt;
     }
@@ -66,13 +68,13 @@ void SimulatedPort::write(std::uint32_t address, std::uint8_t value)
         return;
     if (::pwrite(fd_.get(), &value, 1, address - base_) != 1) {
         const int error = errno;
-        reportFault(errnoMessage(Resource::File, "write the simulated port " + path_, error));
+        reportFault(errnoMessage(Resource::File, "write the simulated port " + printable(path_), error));
         return;
     }
     // A removed file still takes writes, but nobody can see them any more.
     struct stat status {};
     if (::fstat(fd_.get(), &status) == 0 && status.st_nlink == 0)
-        reportFault("the simulated port's file " + path_ +
+        reportFault("the simulated port's file " + printable(path_) +
                     " was removed, so this pin change reaches no one; restart Tenvaro to make a new one");
 }
 
@@ -84,10 +86,7 @@ void SimulatedPort::emergencyWrite(std::uint32_t address, std::uint8_t value) no
 
 std::string SimulatedPort::defaultPath(std::uint32_t base)
 {
-    const std::string name = "tenvaro-port-" + fileTag(base);
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
-        return std::string(runtime) + "/" + name;
-    return "/tmp/" + name + "-" + std::to_string(::geteuid());
+    return privateDirectory() + "/tenvaro-port-" + fileTag(base);
 }
 
 } // namespace portio

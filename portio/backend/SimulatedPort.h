@@ -27,8 +27,8 @@ public:
     static constexpr std::uint8_t kInitialControl = 0x0C;
 
     // Opens (creating if need be) the file, which must be a regular file of
-    // this user (see RegularFile.h); a file in a shared directory, such as
-    // the default one in /tmp, is opened with Links::Refuse. Throws
+    // this user (see RegularFile.h); the default file, whose name anyone can
+    // guess, is opened with Links::Refuse. Throws
     // std::runtime_error with a message that says how to fix it when that
     // cannot be done.
     explicit SimulatedPort(std::string path, std::uint32_t base = PortLayout::kStandardBase,
@@ -40,8 +40,9 @@ public:
 
     const std::string& path() const { return path_; }
 
-    // A file in $XDG_RUNTIME_DIR, else in /tmp, named after the port's base
-    // (tenvaro-port-378 for the first standard port).
+    // A file in this user's private directory (see PrivateDirectory.h),
+    // named after the port's base (tenvaro-port-378 for the first standard
+    // port). Throws std::runtime_error when that directory cannot be had.
     static std::string defaultPath(std::uint32_t base = PortLayout::kStandardBase);
 
 private:

@@ -5,6 +5,7 @@
 #include "FaultReport.h"
 #include "PortText.h"
 #include "RegularFile.h"
+#include "PrintableText.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -89,7 +90,7 @@ void TracingPort::appendOrStop(char kind, std::uint32_t address, std::uint8_t va
     const int error = errno;
     // A half-written trace is worse than a short one: stop, and say so once.
     stopped_.store(true);
-    reportFault(errnoMessage(Resource::File, "append to " + std::string(kWhat) + " " + path_, error) +
+    reportFault(errnoMessage(Resource::File, "append to " + std::string(kWhat) + " " + printable(path_), error) +
                 "; the trace stops here, the port goes on");
 }
 

@@ -11,10 +11,12 @@
 #include "PortMessages.h"
 #include "PortText.h"
 #include "PpdevPort.h"
+#include "PrivilegeDrop.h"
 #include "RegularFile.h"
 #include "RemappedPort.h"
 #include "SimulatedPort.h"
 #include "TracingPort.h"
+#include "PrintableText.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -30,6 +32,16 @@ Selection badConfiguration(std::string message)
     Selection result;
     result.badConfiguration = std::move(message);
     result.exitCode = BackendSelector::kBadConfiguration;
+    return result;
+}
+
+// Root was borrowed and could not be given up: no window opens with it.
+Selection privilegesKept(const std::string& problem)
+{
+    Selection result;
+    result.badConfiguration = problem + ", so it ends here instead of opening its window with them; nothing was "
+                              "written to the port";
+    result.exitCode = BackendSelector::kPrivilegesKept;
     return result;
 }
 
@@ -78,14 +90,21 @@ struct Attempt {
 };
 
 // What one selection works with: where the kernel's lists are, which port,
-// and the simulated port's file.
+// the simulated port's file as named, and the privileges to give up.
 struct Request {
     const SystemPaths& paths;
+    const Privileges& privileges;
+    bool dropping; // root (or a capability) is to be given up
     ParportDirectory directory;
     PortChoice port;
-    std::string simPath;
-    Links simLinks = Links::Follow; // Refuse for the default file, in a directory others may write
+    std::string simPath; // empty for the default file
 };
+
+// Gives borrowed root up, once; empty when done or when there was none.
+std::string giveUp(const Request& request)
+{
+    return request.dropping ? request.privileges.drop() : "";
+}
 
 Attempt viaPpdev(const Request& request)
 {
@@ -112,20 +131,30 @@ Attempt viaDirect(std::uint32_t base)
     return {std::make_unique<DirectPort>(base), "", false};
 }
 
-// `links`: Links::Refuse for the default file, which lies in a directory
-// other users may write (/tmp).
-Selection simulated(const std::string& simPath, std::uint32_t base, Links links)
+// The simulated port, as the user: its file (the one named, else the
+// default one in this user's private directory), locked. `path` is set to
+// the file's path.
+Selection simulated(const Request& request, std::string& path)
 {
+    if (const std::string problem = giveUp(request); !problem.empty())
+        return privilegesKept(problem);
+    try {
+        path = request.simPath.empty() ? SimulatedPort::defaultPath(request.port.base) : request.simPath;
+    } catch (const std::runtime_error& e) {
+        return badConfiguration(std::string(e.what()) + "; set TENVARO_PORTIO_SIM to a writable file path");
+    }
+    // Anyone can guess the default file's name: it is never a link.
+    const Links links = request.simPath.empty() ? Links::Refuse : Links::Follow;
     std::unique_ptr<PortLock> lock;
     try {
-        lock = std::make_unique<PortLock>(simPath + ".lock");
+        lock = std::make_unique<PortLock>(path + ".lock");
     } catch (const PortLock::InUse& e) {
-        return standIn(inUseMessage("the simulated port " + simPath, e.pid));
+        return standIn(inUseMessage("the simulated port " + printable(path), e.pid));
     } catch (const std::runtime_error& e) {
         return badConfiguration(std::string(e.what()) + "; set TENVARO_PORTIO_SIM to a writable file path");
     }
     try {
-        return locked(std::move(lock), std::make_unique<SimulatedPort>(simPath, base, links));
+        return locked(std::move(lock), std::make_unique<SimulatedPort>(path, request.port.base, links));
     } catch (const std::runtime_error& e) {
         return badConfiguration(std::string(e.what()) + "; set TENVARO_PORTIO_SIM to a regular file in a writable directory");
     }
@@ -142,7 +171,7 @@ std::vector<std::string> otherPorts(const Request& request)
         return {};
     std::vector<ListedPort> ports;
     for (const ParportDirectory::Port& port : directory.listing())
-        ports.push_back({directory.devicePath(port.name), port.base, directory.holders(port.name)});
+        ports.push_back({printable(directory.devicePath(port.name)), port.base, directory.holders(port.name)});
     std::vector<std::string> sentences;
     for (std::string sentence : {otherPortsMessage(ports), usbPrinterMessage(directory.usbPrinters())}) {
         if (!sentence.empty())
@@ -151,10 +180,11 @@ std::vector<std::string> otherPorts(const Request& request)
     return sentences;
 }
 
-std::string fallbackNotice(const Request& request, const Attempt& ppdev, const Attempt& direct)
+std::string fallbackNotice(const Request& request, const std::string& simPath, const Attempt& ppdev,
+                           const Attempt& direct)
 {
     std::string notice = "Tenvaro could not use the parallel port at " + hexAddress(request.port.base) +
-                         " and drives a simulated port instead (its registers are kept in " + request.simPath +
+                         " and drives a simulated port instead (its registers are kept in " + printable(simPath) +
                          "; no pin on this machine changes: watch the simulated pins with tenvaro-pins)."
                          "\n\nThrough ppdev: " + ppdev.reason + ".\n\nDirectly: " + direct.reason + ".";
     for (std::string sentence : otherPorts(request)) {
@@ -179,9 +209,10 @@ Selection automatic(std::unique_ptr<PortLock> lock, const Request& request)
         return lockedDirect(std::move(lock), std::move(direct.backend));
 
     lock.reset(); // the real port is not ours after all; the simulated one has its own lock
-    Selection fallback = simulated(request.simPath, request.port.base, request.simLinks);
+    std::string simPath;
+    Selection fallback = simulated(request, simPath);
     if (fallback.backend && fallback.portUnavailable.empty())
-        fallback.notice = fallbackNotice(request, ppdev, direct);
+        fallback.notice = fallbackNotice(request, simPath, ppdev, direct);
     return fallback;
 }
 
@@ -189,14 +220,15 @@ Selection realPort(const std::string& mode, const Request& request)
 {
     const std::string shared =
         request.paths.lockDirectory.empty() ? PortLock::kSharedDirectory : request.paths.lockDirectory;
-    const std::string own = request.paths.privateLockDirectory.empty() ? PortLock::privateDirectory()
-                                                                       : request.paths.privateLockDirectory;
+    const std::string port = "the parallel port at " + hexAddress(request.port.base);
     std::unique_ptr<PortLock> lock;
     try {
         // One lock per port, by its base, however the port was named.
-        lock = PortLock::forRealPort("tenvaro-" + request.port.fileTag(), shared, own);
+        lock = PortLock::forRealPort("tenvaro-" + request.port.fileTag(), shared, request.paths.privateLockDirectory);
     } catch (const PortLock::InUse& e) {
-        return standIn(inUseMessage("the parallel port at " + hexAddress(request.port.base), e.pid));
+        return standIn(inUseMessage(port, e.pid));
+    } catch (const std::runtime_error& e) {
+        return standIn(noLockMessage(port, e.what()));
     }
     if (mode == "auto")
         return automatic(std::move(lock), request);
@@ -217,45 +249,59 @@ Selection realPort(const std::string& mode, const Request& request)
 
 Selection BackendSelector::fromEnvironment()
 {
-    return select([](const char* name) { return std::getenv(name); });
+    return select([](const char* name) { return std::getenv(name); }, {}, {privilegesToDrop, dropPrivileges});
 }
 
-Selection BackendSelector::select(const Getenv& getenv, const SystemPaths& paths)
+Selection BackendSelector::select(const Getenv& getenv, const SystemPaths& paths, const Privileges& privileges)
 {
     std::string mode = valueOf(getenv, "TENVARO_PORTIO");
     if (mode.empty())
         mode = kDefaultMode;
     if (!knownMode(mode))
-        return badConfiguration("TENVARO_PORTIO=" + mode + " is not a port backend; use one of: " + kModes);
+        return badConfiguration("TENVARO_PORTIO=" + printable(mode) + " is not a port backend; use one of: " + kModes);
 
-    Request request{paths, ParportDirectory(paths.parportProc, paths.devices, paths.processes), {}, ""};
+    Request request{paths, privileges, privileges.pending(),
+                    ParportDirectory(paths.parportProc, paths.devices, paths.processes), {},
+                    valueOf(getenv, "TENVARO_PORTIO_SIM")};
     try {
         request.port = PortChoice::parse(getenv(PortChoice::kVariable), request.directory);
     } catch (const PortChoice::Invalid& e) {
         return badConfiguration(e.what());
     }
 
-    // Opened here, before any backend touches the port, so that a bad path
-    // costs nothing but the message; kept for the trace itself.
+    // Opened before any backend touches the port, so that a bad path costs
+    // nothing but the message; kept for the trace itself. With root to give
+    // up, only once it is given up: the file is the user's to name, so it is
+    // opened as the user.
     const std::string tracePath = valueOf(getenv, "TENVARO_PORTIO_TRACE");
     FileDescriptor trace;
-    if (!tracePath.empty()) {
+    const auto openTrace = [&]() -> std::string {
         try {
             trace = TracingPort::openTrace(tracePath);
         } catch (const std::runtime_error& e) {
-            return badConfiguration(traceFileError(e.what()));
+            return traceFileError(e.what());
         }
+        return "";
+    };
+    if (!tracePath.empty() && !request.dropping) {
+        if (const std::string problem = openTrace(); !problem.empty())
+            return badConfiguration(problem);
     }
 
-    request.simPath = valueOf(getenv, "TENVARO_PORTIO_SIM");
-    request.simLinks = request.simPath.empty() ? Links::Refuse : Links::Follow;
-    if (request.simPath.empty())
-        request.simPath = SimulatedPort::defaultPath(request.port.base);
-
-    Selection chosen = mode == "sim" ? simulated(request.simPath, request.port.base, request.simLinks) : realPort(mode, request);
-    // A stand-in touches nothing, so there is nothing to move or trace.
-    if (!chosen.backend || !chosen.portUnavailable.empty())
+    std::string simPath;
+    Selection chosen = mode == "sim" ? simulated(request, simPath) : realPort(mode, request);
+    if (!chosen.backend)
         return chosen;
+    // The port is had (or cannot be): root is not needed any more.
+    if (const std::string problem = giveUp(request); !problem.empty())
+        return privilegesKept(problem);
+    // A stand-in touches nothing, so there is nothing to move or trace.
+    if (!chosen.portUnavailable.empty())
+        return chosen;
+    if (!tracePath.empty() && !trace) {
+        if (const std::string problem = openTrace(); !problem.empty())
+            return badConfiguration(problem);
+    }
     // The trace shows the addresses the controller used, before they move.
     chosen.backend = std::make_unique<RemappedPort>(std::move(chosen.backend), request.port.base);
     if (trace)

@@ -11,6 +11,12 @@
 // Whatever the backend, a lock per port is taken before anything touches it,
 // so a second Tenvaro on the same port is refused. The controller's register
 // addresses are moved onto the chosen port (see RemappedPort).
+//
+// Started with borrowed root (sudo, pkexec), the selector gives it up as soon
+// as the port is had: after the lock and the ppdev claim or ioperm, at once
+// for the simulated port, and also when the port cannot be had (the message
+// box is the user's). The files the user names (the trace, the simulated port
+// and its lock) are opened only after that, as the user.
 #pragma once
 
 #include "PortBackend.h"
@@ -37,8 +43,17 @@ struct Selection {
     // window.
     std::string notice;
     // The backend needed root only to be set up (direct access): the process
-    // should give up its privileges now.
+    // should give up its privileges now, or say that it keeps them.
     bool dropPrivileges = false;
+};
+
+// Giving up borrowed root (see PrivilegeDrop.h); tests give their own.
+struct Privileges {
+    // There is a privilege to give up and a user to become.
+    std::function<bool()> pending = [] { return false; };
+    // Gives it up: empty when done, else why not. Once done, another call
+    // does nothing and returns empty.
+    std::function<std::string()> drop = [] { return std::string(); };
 };
 
 // Where the selector looks; tests point these at directories of their own.
@@ -47,7 +62,7 @@ struct SystemPaths {
     std::string devices = "/dev";
     std::string processes = "/proc";
     std::string lockDirectory;        // the shared lock's; empty: PortLock::kSharedDirectory
-    std::string privateLockDirectory; // empty: PortLock::privateDirectory()
+    std::string privateLockDirectory; // empty: PortLock::privateDirectory(), when needed
 };
 
 class BackendSelector {
@@ -57,9 +72,12 @@ public:
     static constexpr const char* kModes = "auto, ppdev, direct, sim";
     static constexpr const char* kDefaultMode = "auto";
     static constexpr int kBadConfiguration = 2;
+    // Root borrowed and not given up: the program ends before its window.
+    static constexpr int kPrivilegesKept = 1;
 
+    // From the process's environment, giving up its own borrowed root.
     static Selection fromEnvironment();
-    static Selection select(const Getenv& getenv, const SystemPaths& paths = {});
+    static Selection select(const Getenv& getenv, const SystemPaths& paths = {}, const Privileges& privileges = {});
 };
 
 } // namespace portio

@@ -3,6 +3,7 @@
 
 #include "ParportDirectory.h"
 #include "PortText.h"
+#include "PrintableText.h"
 
 #include <cctype>
 #include <optional>
@@ -29,7 +30,7 @@ bool allOf(const std::string& text, int (*is)(int))
 
 [[noreturn]] void reject(const std::string& value, const std::string& why)
 {
-    throw PortChoice::Invalid(std::string(PortChoice::kVariable) + "=" + value + " " + why + "; give " +
+    throw PortChoice::Invalid(std::string(PortChoice::kVariable) + "=" + printable(value) + " " + why + "; give " +
                               PortChoice::kForms);
 }
 

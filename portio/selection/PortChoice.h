@@ -19,13 +19,10 @@ struct PortChoice {
     static constexpr const char* kVariable = kPortVariable;
     // The port the controller addresses, so that by default nothing moves.
     static constexpr std::uint32_t kDefaultBase = PortLayout::kStandardBase;
-    // The highest base that leaves room for a port's eight addresses.
-    static constexpr std::uint32_t kHighestBase = 0xFFF8;
-    // Every port's base is: the three standard ones, and a PCI card's, which
-    // is aligned to the size of its I/O window. An address between (0x37A,
-    // the control register) is a register of something, and writing to it
+    // Where a base can be (see PortLayout): writing to an address between
     // as a port's data register would reach whatever lies there.
-    static constexpr std::uint32_t kBaseAlignment = 4;
+    static constexpr std::uint32_t kHighestBase = PortLayout::kHighestBase;
+    static constexpr std::uint32_t kBaseAlignment = PortLayout::kBaseAlignment;
     static constexpr const char* kForms =
         "a base address in hex from 0x0000 to 0xFFF8 and a multiple of 4 (such as 0x378, 0x278 or 0xD010) "
         "or a ppdev device (parport1 or /dev/parport1)";

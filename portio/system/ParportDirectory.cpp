@@ -1,6 +1,9 @@
 // Reading the parport driver's /proc tree.
 #include "ParportDirectory.h"
 
+#include "PortLayout.h"
+#include "PrintableText.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -13,11 +16,9 @@ namespace portio {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::uint32_t kHighestPortAddress = 0xFFFF;
-
-bool isSpace(char c)
+bool isBlank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    return c == ' ' || c == '\t';
 }
 
 bool isDigit(char c)
@@ -25,23 +26,28 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// The kernel writes "base\tbase_hi\n" in decimal. Taken exactly: a sign,
-// leading blanks, junk after the number or a value past the I/O space would
-// otherwise wrap or be cut into a base that was never listed.
+// The kernel writes "base\tbase_hi\n" in decimal. Taken exactly as that: one
+// decimal number, a port's base (a multiple of 4 up to 0xFFF8), then nothing
+// but blanks, the high base and one newline ending the file. A sign, a
+// leading blank, junk, a second line, an unaligned value or one past the I/O
+// space would otherwise be taken for a base the kernel never listed.
 std::optional<std::uint32_t> baseAddress(const std::string& text)
 {
     std::size_t at = 0;
     std::uint32_t value = 0;
     for (; at < text.size() && isDigit(text[at]); ++at) {
         value = value * 10 + std::uint32_t(text[at] - '0');
-        if (value > kHighestPortAddress)
+        if (value > PortLayout::kHighestBase)
             return std::nullopt;
     }
-    if (at == 0 || (at < text.size() && !isSpace(text[at])))
+    if (at == 0 || value % PortLayout::kBaseAlignment != 0)
         return std::nullopt;
-    // What follows may only be the high base, a number too.
-    for (; at < text.size(); ++at) {
-        if (!isSpace(text[at]) && !isDigit(text[at]))
+    // What follows may only be the high base, also a number, and the newline.
+    std::size_t end = text.size();
+    if (end > at && text[end - 1] == '\n')
+        --end;
+    for (; at < end; ++at) {
+        if (!isBlank(text[at]) && !isDigit(text[at]))
             return std::nullopt;
     }
     return value;
@@ -61,6 +67,19 @@ std::string firstLine(const std::string& path)
     std::string line;
     std::getline(in, line);
     return line;
+}
+
+// What /proc/PID/comm holds, without the newline the kernel adds: the
+// name may have newlines of its own.
+std::string processName(const std::string& process)
+{
+    std::ifstream in(process + "/comm");
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string name = text.str();
+    if (!name.empty() && name.back() == '\n')
+        name.pop_back();
+    return name;
 }
 
 std::vector<std::string> entries(const std::string& directory)
@@ -140,25 +159,27 @@ std::string ParportDirectory::devicePath(const std::string& port) const
 
 std::vector<std::string> ParportDirectory::holders(const std::string& port) const
 {
+    // Every name here is the system's or another program's: made printable.
     std::vector<std::string> described;
     const std::string devices = procRoot_ + "/" + port + "/devices";
+    const std::string device = printable(devicePath(port));
     for (const std::string& name : entries(devices)) {
         if (name == "active")
             continue;
         if (startsWith(name, "lp")) {
-            described.push_back("the lp printer driver (" + name + ")");
+            described.push_back("the lp printer driver (" + printable(name) + ")");
         } else if (startsWith(name, "ppdev")) {
             std::vector<std::string> users = processesWithOpen(devicePath(port));
-            described.push_back(users.empty() ? "a program using " + devicePath(port) + " (" + name + ")"
-                                              : "a program using " + devicePath(port) + ": " + users.front());
+            described.push_back(users.empty() ? "a program using " + device + " (" + printable(name) + ")"
+                                              : "a program using " + device + ": " + users.front());
         } else {
-            described.push_back("the " + name + " driver");
+            described.push_back("the " + printable(name) + " driver");
         }
     }
     if (described.empty()) {
         const std::string active = firstLine(devices + "/active");
         if (!active.empty() && active != "none")
-            described.push_back(active);
+            described.push_back(printable(active));
     }
     return described;
 }
@@ -189,7 +210,7 @@ std::vector<std::string> ParportDirectory::processesWithOpen(const std::string& 
         for (const std::string& fd : entries(fds)) {
             std::error_code linkError;
             if (fs::read_symlink(fds + "/" + fd, linkError) == target) {
-                found.push_back("process " + pid + " (" + firstLine(processRoot_ + "/" + pid + "/comm") + ")");
+                found.push_back("process " + pid + " (" + printable(processName(processRoot_ + "/" + pid)) + ")");
                 break;
             }
         }

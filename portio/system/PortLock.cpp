@@ -3,9 +3,11 @@
 
 #include "ErrnoMessage.h"
 #include "LockHolder.h"
+#include "PrivateDirectory.h"
+#include "RegularFile.h"
+#include "PrintableText.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <optional>
 #include <sys/file.h>
@@ -17,40 +19,12 @@ namespace portio {
 namespace {
 
 constexpr mode_t kLockMode = 0600;
-// Opening never blocks (a FIFO at the name), never follows a link another
-// user planted, and never makes a terminal ours.
+constexpr const char* kWhat = "the lock file";
+// Root's shared lock, in a directory only root controls: opening never
+// blocks (a FIFO at the name), never follows a link, and never makes a
+// terminal ours.
 constexpr int kOpenFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 constexpr int kCreateFlags = O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-
-// Why this file cannot be the private lock of this user; empty when it can.
-std::string privateProblem(const std::string& path, const struct stat& file)
-{
-    if (!S_ISREG(file.st_mode))
-        return "the lock file " + path + " is not a regular file; remove it";
-    if (file.st_uid != ::geteuid())
-        return "the lock file " + path + " belongs to another user (uid " + std::to_string(file.st_uid) +
-               "); Tenvaro locks only files of its own user: remove it";
-    return "";
-}
-
-FileDescriptor openPrivate(const std::string& path)
-{
-    // Another process may remove the file between the two opens.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (FileDescriptor fd(::open(path.c_str(), kCreateFlags, kLockMode)); fd)
-            return fd;
-        if (const int error = errno; error != EEXIST)
-            throw std::runtime_error(errnoMessage(Resource::File, "create the lock file " + path, error));
-        if (FileDescriptor fd(::open(path.c_str(), kOpenFlags)); fd)
-            return fd;
-        const int error = errno;
-        if (error == ELOOP)
-            throw std::runtime_error("the lock file " + path + " is a symbolic link; remove it");
-        if (error != ENOENT)
-            throw std::runtime_error(errnoMessage(Resource::File, "open the lock file " + path, error));
-    }
-    throw std::runtime_error("cannot open the lock file " + path + ": it keeps being removed");
-}
 
 // Only root can add or replace a root file's name in such a directory.
 bool rootControls(const struct stat& directory)
@@ -67,7 +41,8 @@ bool isSharedLock(const struct stat& file)
 
 std::string holderMessage(const std::string& path, long pid)
 {
-    return path + " is locked by " + (pid > 0 ? "process " + std::to_string(pid) : std::string("another process"));
+    return printable(path) + " is locked by " +
+           (pid > 0 ? "process " + std::to_string(pid) : std::string("another process"));
 }
 
 // Root's side: the shared lock's descriptor, or none when the directory is
@@ -111,15 +86,16 @@ void refuseWhileSharedHeld(int directory, const std::string& path, const std::st
 
 PortLock::PortLock(std::string path)
     : path_(std::move(path))
-    , fd_(openPrivate(path_))
+    // Found and made as every file the user names is: a regular file of
+    // this user's, never through a link someone else planted; private from
+    // the start, so nobody else can open it to hold the lock.
+    , fd_(openFound(findRegularFile(path_, kWhat, Links::Refuse, true, kLockMode), O_RDONLY, kWhat, path_))
 {
     struct stat file {};
     if (::fstat(fd_.get(), &file) != 0) {
         const int error = errno;
-        throw std::runtime_error(errnoMessage(Resource::File, "examine the lock file " + path_, error));
+        throw std::runtime_error(errnoMessage(Resource::File, "examine the lock file " + printable(path_), error));
     }
-    if (const std::string problem = privateProblem(path_, file); !problem.empty())
-        throw std::runtime_error(problem);
     if ((file.st_mode & 07777) != kLockMode)
         ::fchmod(fd_.get(), kLockMode); // made by an older version, open to all
     lock();
@@ -143,7 +119,7 @@ void PortLock::lock()
         ::fstat(fd_.get(), &file) == 0 ? lockHolder(file.st_dev, file.st_ino) : std::nullopt;
     if (error == EWOULDBLOCK)
         throw InUse(holderMessage(path_, pid.value_or(0)), pid.value_or(0));
-    throw std::runtime_error(errnoMessage(Resource::File, "lock " + path_, error));
+    throw std::runtime_error(errnoMessage(Resource::File, "lock " + printable(path_), error));
 }
 
 std::unique_ptr<PortLock> PortLock::forRealPort(const std::string& name, const std::string& sharedDirectory,
@@ -151,7 +127,9 @@ std::unique_ptr<PortLock> PortLock::forRealPort(const std::string& name, const s
 {
     const std::string sharedName = name + ".lock";
     const std::string sharedPath = sharedDirectory + "/" + sharedName;
-    const FileDescriptor directory(::open(sharedDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (::geteuid() == 0)
+        ::mkdir(sharedDirectory.c_str(), 0755); // root's from the start; kept when it is there
+    const FileDescriptor directory(::open(sharedDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
     if (directory && ::fstat(directory.get(), &status) == 0 && rootControls(status)) {
         if (::geteuid() != 0) {
@@ -167,20 +145,13 @@ std::unique_ptr<PortLock> PortLock::forRealPort(const std::string& name, const s
             }
         }
     }
-    try {
-        return std::make_unique<PortLock>(privateDirectory + "/" + name + "-" + std::to_string(::geteuid()) + ".lock");
-    } catch (const InUse&) {
-        throw;
-    } catch (const std::runtime_error&) {
-        return nullptr;
-    }
+    const std::string own = privateDirectory.empty() ? PortLock::privateDirectory() : privateDirectory;
+    return std::make_unique<PortLock>(own + "/" + name + "-" + std::to_string(::geteuid()) + ".lock");
 }
 
 std::string PortLock::privateDirectory()
 {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
-        return runtime;
-    return "/tmp";
+    return portio::privateDirectory();
 }
 
 } // namespace portio

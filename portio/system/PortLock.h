@@ -7,6 +7,7 @@
 // Lock files are private: this user's own, mode 0600, so only this user (and
 // root) can hold one, and one another user made or links elsewhere is never
 // used. The one exception is a real port's shared lock (see forRealPort).
+// A real port is never driven without its lock.
 #pragma once
 
 #include "FileDescriptor.h"
@@ -44,19 +45,26 @@ public:
 
     // The lock of a real port, `name` (e.g. "tenvaro-378"):
     // - root takes the shared lock, `sharedDirectory`/name.lock, a file of
-    //   root's with mode 0600, made only in a directory root controls (and
-    //   made afresh when something else sits at its name). Only root's
-    //   processes can hold it, so every user's Tenvaro may trust its holder.
+    //   root's with mode 0600, made only in a directory root controls (made
+    //   by root when missing; and the file made afresh when something else
+    //   sits at its name). Only root's processes can hold it, so every
+    //   user's Tenvaro may trust its holder. Where the directory is not
+    //   root's to control, root takes a private lock as any user does.
     // - any other user is refused while the shared lock is held, and takes a
-    //   private lock, `privateDirectory`/name-UID.lock.
-    // Throws InUse only: a lock file this user cannot have (another user's
-    // file at its name) is no reason to keep off a port the user may use;
-    // then the result is null, and the kernel's claim on the port decides.
+    //   private lock, `privateDirectory`/name-UID.lock (an empty
+    //   `privateDirectory` stands for PortLock::privateDirectory()).
+    // Never without a lock: throws InUse when another process holds it, and
+    // std::runtime_error (saying how to fix it) when no lock can be had.
     static std::unique_ptr<PortLock> forRealPort(const std::string& name, const std::string& sharedDirectory,
                                                  const std::string& privateDirectory);
 
-    static constexpr const char* kSharedDirectory = "/run/lock";
-    // $XDG_RUNTIME_DIR (this user's own), else /tmp.
+    // Root's own directory for the shared locks, which root makes with mode
+    // 0755: only root can add a name there, so no other user can plant
+    // anything at a lock's name, as one could in the world-writable
+    // /run/lock.
+    static constexpr const char* kSharedDirectory = "/run/tenvaro";
+    // This user's private directory (see PrivateDirectory.h); throws
+    // std::runtime_error when there is none.
     static std::string privateDirectory();
 
 private:

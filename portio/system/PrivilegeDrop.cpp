@@ -1,4 +1,5 @@
-// setresuid, setresgid and capset, verified afterwards.
+// setresuid, setresgid, capset, the bounding set and no_new_privs, verified
+// afterwards.
 #include "PrivilegeDrop.h"
 
 #include <cerrno>
@@ -122,12 +123,52 @@ bool holdsCapabilities()
     return false;
 }
 
+// The capabilities the kernel knows, 0 .. the last one.
+int capabilityCount()
+{
+    int count = 0;
+    while (count < 64 && ::prctl(PR_CAPBSET_READ, count, 0, 0, 0) >= 0)
+        ++count;
+    return count;
+}
+
+bool boundingSetEmpty()
+{
+    for (int capability = 0, count = capabilityCount(); capability < count; ++capability) {
+        if (::prctl(PR_CAPBSET_READ, capability, 0, 0, 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Only while CAP_SETPCAP is still at hand: raised from the permitted set
+// first, for a capability-carrying program whose effective set is empty.
+// Root always may; another user's program without CAP_SETPCAP keeps its
+// bounding set, and no_new_privs still keeps any program it runs from
+// gaining a capability.
+std::string emptyBoundingSet(bool required)
+{
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (capabilities(SYS_capget, data) == 0) {
+        for (auto& word : data)
+            word.effective = word.permitted;
+        capabilities(SYS_capset, data);
+    }
+    for (int capability = 0, count = capabilityCount(); capability < count; ++capability) {
+        if (::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0 && (required || errno != EPERM))
+            return failed("empty the capability bounding set", errno);
+    }
+    return "";
+}
+
 std::string dropCapabilities()
 {
     ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
     __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
     if (capabilities(SYS_capset, none) != 0)
         return failed("give up the capabilities", errno);
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return failed("set no_new_privs", errno);
     return "";
 }
 
@@ -140,20 +181,36 @@ bool privileged()
 
 std::string changeUser(const Invoker& user)
 {
-    if (::getuid() == 0) {
+    const bool wasRoot = ::getuid() == 0;
+    if (wasRoot) {
         if (std::string problem = joinGroups(user); !problem.empty())
             return problem;
     }
+    // Before the change of user, which takes CAP_SETPCAP away.
+    if (std::string problem = emptyBoundingSet(wasRoot); !problem.empty())
+        return problem;
     if (::setresgid(user.gid, user.gid, user.gid) != 0)
         return failed("change to group " + std::to_string(user.gid), errno);
     if (::setresuid(user.uid, user.uid, user.uid) != 0)
         return failed("change to user " + std::to_string(user.uid), errno);
     if (std::string problem = dropCapabilities(); !problem.empty())
         return problem;
-    return privileged() ? "the kernel kept a privilege" : "";
+    if (privileged() || ::prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) != 1 || (wasRoot && !boundingSetEmpty()))
+        return "the kernel kept a privilege";
+    return "";
 }
 
 } // namespace
+
+bool privilegesToDrop()
+{
+    return privileged() && invoker().has_value();
+}
+
+bool runsPrivileged()
+{
+    return privileged();
+}
 
 std::string dropPrivileges()
 {
@@ -165,7 +222,7 @@ std::string dropPrivileges()
                "sudo or pkexec)";
     const bool wasRoot = ::getuid() == 0;
     if (std::string problem = changeUser(*user); !problem.empty())
-        return "could not give up its privileges (" + problem + ") and runs with them";
+        return "could not give up its privileges (" + problem + ")";
     if (wasRoot)
         describeUser(user->uid);
     return "";

@@ -1,9 +1,13 @@
-// Look, open without blocking, look again at what was opened.
+// A path walked with O_PATH descriptors, then the file found opened through
+// its own descriptor.
 #include "RegularFile.h"
 
 #include "ErrnoMessage.h"
+#include "PrintableText.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -11,6 +15,11 @@
 
 namespace portio {
 namespace {
+
+// As the kernel: at most 40 links on the way to one file.
+constexpr int kMostLinks = 40;
+// A file made and at once removed again by someone else, over and over.
+constexpr int kMostCreations = 3;
 
 const char* kindOf(mode_t mode)
 {
@@ -48,42 +57,199 @@ std::string problemWith(const struct stat& status, const std::string& name)
     throw std::runtime_error(problem);
 }
 
+struct stat statusOf(const FileDescriptor& fd, const std::string& name)
+{
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) {
+        const int error = errno;
+        refuse(errnoMessage(Resource::File, "examine " + name, error));
+    }
+    return status;
+}
+
+FileDescriptor pathTo(int directory, const std::string& name)
+{
+    return FileDescriptor(::openat(directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// Someone other than this user and root may add names to it: a link found
+// there may have been planted.
+bool othersMayWrite(const struct stat& directory)
+{
+    return (directory.st_uid != ::geteuid() && directory.st_uid != 0) ||
+           (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+// Why a link is not taken for this user's own.
+std::string strangerOf(const struct stat& link)
+{
+    if (link.st_uid != ::geteuid())
+        return "it belongs to uid " + std::to_string(link.st_uid);
+    return "it has " + std::to_string(link.st_nlink) + " names, so a copy of it may have been linked there";
+}
+
+// The path's components in order; a trailing slash asks for a directory.
+std::deque<std::string> componentsOf(const std::string& path)
+{
+    std::deque<std::string> components;
+    std::string::size_type at = 0;
+    while (at < path.size()) {
+        const std::string::size_type end = std::min(path.find('/', at), path.size());
+        if (end > at)
+            components.push_back(path.substr(at, end - at));
+        at = end + 1;
+    }
+    if (!path.empty() && path.back() == '/')
+        components.push_back(".");
+    return components;
+}
+
+std::string joined(const std::string& directory, const std::string& name)
+{
+    if (directory.empty())
+        return name;
+    return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+// The path one walk is at, and what it still has to go.
+struct Walk {
+    std::string name; // "the trace file /tmp/x", for messages
+    Links links;
+    bool create;
+    mode_t mode; // a new file's
+    FileDescriptor directory;
+    std::string at; // the directory's path as walked, for messages
+    std::deque<std::string> rest;
+    int linksFollowed = 0;
+    int creations = 0;
+    std::string lastLink; // the link the file's own name came from, if any
+
+    void restartAt(const std::string& path)
+    {
+        const bool absolute = !path.empty() && path.front() == '/';
+        directory = FileDescriptor(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!directory) {
+            const int error = errno;
+            refuse(errnoMessage(Resource::File, "open " + name, error));
+        }
+        at = absolute ? "/" : "";
+    }
+
+    std::string targetOf(const FileDescriptor& link) const
+    {
+        char target[4096];
+        const ssize_t length = ::readlinkat(link.get(), "", target, sizeof target);
+        if (length < 0 || std::size_t(length) >= sizeof target) {
+            const int error = length < 0 ? errno : ENAMETOOLONG;
+            refuse(errnoMessage(Resource::File, "open " + name, error));
+        }
+        return std::string(target, std::size_t(length));
+    }
+
+    // A link met on the way: followed only where nobody else could have
+    // put it. Its target's components go first in what is left to walk.
+    void follow(const FileDescriptor& link, const struct stat& status, const std::string& here, bool last)
+    {
+        if (last && links == Links::Refuse)
+            refuse(name + " is a symbolic link, not a regular file (in a shared directory no link is followed)");
+        if (++linksFollowed > kMostLinks)
+            refuse(errnoMessage(Resource::File, "open " + name, ELOOP));
+        const std::string target = targetOf(link);
+        // A second name means a hard link to someone's link, made here by
+        // whoever may write the directory.
+        if (othersMayWrite(statusOf(directory, name)) && (status.st_uid != ::geteuid() || status.st_nlink > 1))
+            refuse(name + " goes through the symbolic link " + printable(here) + ", which someone else may have put "
+                   "there (it lies in a directory others may write, and " + strangerOf(status) + "), so Tenvaro "
+                   "does not follow it; give the path of its target (" + printable(target) + ") instead");
+        std::deque<std::string> parts = componentsOf(target);
+        if (parts.empty())
+            refuse(errnoMessage(Resource::File, "open " + name, ENOENT));
+        if (last)
+            lastLink = here;
+        rest.insert(rest.begin(), parts.begin(), parts.end());
+        if (target.front() == '/')
+            restartAt(target);
+    }
+
+    // One component; the file's O_PATH descriptor once the last is reached.
+    FileDescriptor step()
+    {
+        const std::string component = rest.front();
+        rest.pop_front();
+        const bool last = rest.empty();
+        const std::string here = joined(at, component);
+        FileDescriptor next = pathTo(directory.get(), component);
+        if (!next) {
+            const int error = errno;
+            if (error != ENOENT || !last || !create || creations++ >= kMostCreations)
+                refuse(errnoMessage(Resource::File, "open " + name, error));
+            if (!lastLink.empty())
+                refuse(name + " is the symbolic link " + printable(lastLink) + " to " + printable(here) +
+                       ", which does not exist; Tenvaro makes a new file only under its own name, never through a "
+                       "link: give the path of the link's target instead");
+            // Never through a link: mknod makes the name itself or fails.
+            if (::mknodat(directory.get(), component.c_str(), S_IFREG | mode, 0) != 0 && errno != EEXIST) {
+                const int made = errno;
+                refuse(errnoMessage(Resource::File, "create " + name, made));
+            }
+            rest.push_front(component); // looked at again, whoever made it
+            return {};
+        }
+        const struct stat status = statusOf(next, name);
+        if (S_ISLNK(status.st_mode)) {
+            follow(next, status, here, last);
+            return {};
+        }
+        if (last) {
+            if (const std::string problem = problemWith(status, name); !problem.empty())
+                refuse(problem);
+            return next;
+        }
+        if (!S_ISDIR(status.st_mode))
+            refuse(errnoMessage(Resource::File, "open " + name, ENOTDIR));
+        directory = std::move(next);
+        at = here;
+        return {};
+    }
+};
+
 } // namespace
+
+FileDescriptor findRegularFile(const std::string& path, const std::string& what, Links links, bool create,
+                               unsigned mode)
+{
+    Walk walk{what + " " + printable(path), links, create, mode_t(mode & 07777), {}, "", componentsOf(path), 0, 0,
+              ""};
+    if (walk.rest.empty())
+        refuse(errnoMessage(Resource::File, "open " + walk.name, ENOENT));
+    walk.restartAt(path);
+    for (;;) {
+        if (FileDescriptor found = walk.step())
+            return found;
+    }
+}
+
+FileDescriptor openFound(const FileDescriptor& found, int flags, const std::string& what, const std::string& path)
+{
+    const std::string name = what + " " + printable(path);
+    // The descriptor's own entry reaches the file it was made for, whatever
+    // the path names now.
+    const std::string self = "/proc/self/fd/" + std::to_string(found.get());
+    FileDescriptor fd(::open(self.c_str(), (flags & ~(O_CREAT | O_EXCL | O_NOFOLLOW)) | O_CLOEXEC | O_NOCTTY));
+    if (!fd) {
+        const int error = errno;
+        refuse(errnoMessage(Resource::File, "open " + name + " through " + self + " (/proc must be mounted)", error));
+    }
+    const struct stat looked = statusOf(found, name);
+    const struct stat opened = statusOf(fd, name);
+    if (looked.st_dev != opened.st_dev || looked.st_ino != opened.st_ino)
+        refuse("cannot open " + name + ": " + self + " leads elsewhere (/proc is not the kernel's)");
+    return fd;
+}
 
 FileDescriptor openRegularFile(const std::string& path, int flags, const std::string& what, Links links)
 {
-    const std::string name = what + " " + path;
-    const bool follow = links == Links::Follow;
-
-    // Looked at first, so that a FIFO or a device is never opened at all.
-    struct stat before {};
-    if ((follow ? ::stat(path.c_str(), &before) : ::lstat(path.c_str(), &before)) == 0) {
-        if (std::string problem = problemWith(before, name); !problem.empty())
-            refuse(problem + (S_ISLNK(before.st_mode) ? " (in a shared directory no link is followed)" : ""));
-    } else if (const int error = errno; error != ENOENT) {
-        refuse(errnoMessage(Resource::File, "open " + name, error));
-    }
-
-    // Whatever may have taken the path's place meanwhile, the open never
-    // waits (O_NONBLOCK) and never goes through a link when told not to.
-    FileDescriptor fd(::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW), 0644));
-    if (!fd) {
-        const int error = errno;
-        if (error == ELOOP && !follow)
-            refuse(name + " is a symbolic link, not a regular file (in a shared directory no link is followed)");
-        refuse(errnoMessage(Resource::File, "open " + name, error));
-    }
-    struct stat opened {};
-    const bool examined = ::fstat(fd.get(), &opened) == 0;
-    int error = errno;
-    std::string problem = examined ? problemWith(opened, name) : errnoMessage(Resource::File, "examine " + name, error);
-    if (problem.empty() && ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK) != 0) {
-        error = errno;
-        problem = errnoMessage(Resource::File, "open " + name, error);
-    }
-    if (!problem.empty())
-        refuse(problem);
-    return fd;
+    return openFound(findRegularFile(path, what, links, (flags & O_CREAT) != 0), flags, what, path);
 }
 
 } // namespace portio

@@ -125,12 +125,7 @@ class Desktop:
 
     @staticmethod
     def _wait_for(condition, what, timeout=15):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if condition():
-                return
-            time.sleep(0.05)
-        raise AssertionError(f"timed out waiting for {what}")
+        wait_for(condition, what, timeout)
 
 
 class PortChecks(unittest.TestCase):
@@ -172,17 +167,22 @@ class Run:
     `args` go on its command line; `unset` names variables to take out of
     its environment; `stderr` replaces the pipe its stderr is read from
     (self.stderr then stays empty); `preexec_fn` runs in the child before
-    the program starts. With `log_window`, the tests' build (FAULTS) puts
-    "window hidden" and "window destroyed" into the trace as they happen."""
+    the program starts; `owner` (uid, gid) is given the scratch directory
+    and the port's file, for a program that runs as that user. With
+    `log_window`, the tests' build (FAULTS) puts "window hidden" and
+    "window destroyed" into the trace as they happen."""
 
     def __init__(self, binary, desktop=None, found=FOUND, extra_env=None, sim=None, args=(),
-                 unset=(), stderr=subprocess.PIPE, preexec_fn=None, log_window=False):
+                 unset=(), stderr=subprocess.PIPE, preexec_fn=None, log_window=False, owner=None):
         self.dir = tempfile.mkdtemp(prefix="tenvaro-process-")
         self.sim = sim or os.path.join(self.dir, "port")
         self.trace = os.path.join(self.dir, "trace")
         if not sim:
             with open(self.sim, "wb") as f:
                 f.write(bytes(found))
+        if owner:
+            for path in (self.dir, self.sim):
+                os.chown(path, *owner)
         env = dict(desktop.env if desktop else os.environ)
         env.update(TENVARO_PORTIO="sim", TENVARO_PORTIO_SIM=self.sim, TENVARO_PORTIO_TRACE=self.trace,
                    XDG_RUNTIME_DIR=self.dir)
@@ -243,6 +243,16 @@ class Run:
             self.process.kill()
             self.process.wait()
         shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def wait_for(condition, what, timeout=15, step=0.05):
+    """Until condition() holds; an AssertionError naming `what` after `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if condition():
+            return
+        time.sleep(step)
+    raise AssertionError(f"timed out waiting for {what}")
 
 
 def trace_line(kind, address, value):

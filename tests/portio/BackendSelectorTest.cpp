@@ -1,14 +1,20 @@
 // Choosing the backend from the environment, and refusing bad values before
-// the port is touched.
+// the port is touched; giving borrowed root up before any file the user
+// names is opened.
 #include "BackendSelector.h"
 
 #include "FakeEnvironment.h"
+#include "FakeParportTree.h"
+#include "PrivilegeDrop.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -97,5 +103,111 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"TENVARO_PORTIO_TRACE", "/nonexistent-dir/trace", "writable directory"},
                       BadCase{"TENVARO_PORTIO_TRACE", "DIR", "writable directory"},
                       BadCase{"TENVARO_PORTIO_SIM", "/nonexistent-dir/port", "writable file path"}));
+
+// ---- Borrowed root: given up once the port is had, before the user's files ----
+
+// What the files looked like when the selector gave root up.
+struct DropSeen {
+    int calls = 0;
+    bool trace = false;
+    bool port = false;
+    bool portLock = false;
+};
+
+struct DropCase {
+    const char* mode;
+    bool portHad; // false: the port cannot be had, and a message says so
+};
+
+std::ostream& operator<<(std::ostream& out, const DropCase& c)
+{
+    return out << c.mode;
+}
+
+class BorrowedRoot : public ::testing::TestWithParam<DropCase> {
+protected:
+    portio::Selection choose(const std::function<std::string()>& drop)
+    {
+        Env env{{{"TENVARO_PORTIO", GetParam().mode},
+                 {"TENVARO_PORTIO_SIM", tree_.file("port")},
+                 {"TENVARO_PORTIO_TRACE", tree_.file("trace")}}};
+        portio::Privileges privileges{[] { return true; }, drop};
+        return BackendSelector::select(env.getter(), tree_.paths(), privileges);
+    }
+
+    FakeParportTree tree_; // no port listed: auto falls back, ppdev fails
+};
+
+TEST_P(BorrowedRoot, IsGivenUpBeforeTheUsersFilesAreOpened)
+{
+    DropSeen seen;
+    portio::Selection chosen = choose([&] {
+        if (seen.calls++ == 0) {
+            seen.trace = std::filesystem::exists(tree_.file("trace"));
+            seen.port = std::filesystem::exists(tree_.file("port"));
+            seen.portLock = std::filesystem::exists(tree_.file("port.lock"));
+        }
+        return std::string();
+    });
+    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration;
+    EXPECT_GE(seen.calls, 1) << "root was never given up";
+    EXPECT_FALSE(seen.trace) << "the trace was opened as root";
+    EXPECT_FALSE(seen.port) << "the simulated port was opened as root";
+    EXPECT_FALSE(seen.portLock) << "the simulated port's lock was taken as root";
+    EXPECT_EQ(chosen.portUnavailable.empty(), GetParam().portHad) << chosen.portUnavailable;
+    if (GetParam().portHad) {
+        chosen.backend->write(0x378, 0x42);
+        EXPECT_EQ(fileText(tree_.file("trace")), "W 0x378 0x42\n");
+    }
+}
+
+TEST_P(BorrowedRoot, NotGivenUpEndsBeforeTheWindowWithNothingOpened)
+{
+    portio::Selection chosen = choose([] { return std::string("could not give up its privileges (no)"); });
+    EXPECT_FALSE(chosen.backend);
+    EXPECT_EQ(chosen.exitCode, BackendSelector::kPrivilegesKept);
+    EXPECT_NE(chosen.badConfiguration.find("could not give up its privileges (no)"), std::string::npos)
+        << chosen.badConfiguration;
+    for (const char* file : {"trace", "port", "port.lock"})
+        EXPECT_FALSE(std::filesystem::exists(tree_.file(file))) << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BorrowedRoot,
+                         ::testing::Values(DropCase{"sim", true}, DropCase{"auto", true}, DropCase{"ppdev", false}),
+                         [](const auto& info) { return std::string(info.param.mode); });
+
+// The real thing, in a child that becomes nobody for good: every file the
+// user named is nobody's.
+TEST(BackendSelector, ThroughSudoTheNamedFilesAreTheInvokingUsers)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root, to be given up";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.file("").c_str(), 01777), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("SUDO_UID", "65534", 1);
+        ::setenv("SUDO_GID", "65534", 1);
+        Env env{{{"TENVARO_PORTIO", "sim"},
+                 {"TENVARO_PORTIO_SIM", dir.file("port")},
+                 {"TENVARO_PORTIO_TRACE", dir.file("trace")}}};
+        portio::Selection chosen = BackendSelector::select(env.getter(), {}, {portio::privilegesToDrop,
+                                                                              portio::dropPrivileges});
+        if (!chosen.backend)
+            ::_exit(1);
+        chosen.backend->write(0x378, 0x42);
+        ::_exit(::geteuid() == 65534 ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    for (const char* file : {"trace", "port", "port.lock"}) {
+        struct stat made {};
+        ASSERT_EQ(::stat(dir.file(file).c_str(), &made), 0) << file;
+        EXPECT_EQ(made.st_uid, 65534u) << file << " was made as root";
+    }
+    EXPECT_EQ(fileText(dir.file("trace")), "W 0x378 0x42\n");
+}
 
 } // namespace

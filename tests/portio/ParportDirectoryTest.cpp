@@ -71,7 +71,13 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, BaseAddr,
     ::testing::Values(BaseAddrCase{"888\t1912\n", 0x378}, BaseAddrCase{"888", 0x378}, BaseAddrCase{"888\n", 0x378},
                       BaseAddrCase{"888 \t \n", 0x378}, BaseAddrCase{"0888\t1912\n", 0x378},
-                      BaseAddrCase{"0\t0\n", 0}, BaseAddrCase{"65535\n", 0xFFFF},
+                      BaseAddrCase{"0\t0\n", 0}, BaseAddrCase{"65528\n", 0xFFF8},
+                      // Past the last base with room for a port's registers, or no port's base at all
+                      BaseAddrCase{"65535\n", std::nullopt}, BaseAddrCase{"65532\n", std::nullopt},
+                      BaseAddrCase{"889\t1913\n", std::nullopt}, BaseAddrCase{"890\n", std::nullopt},
+                      // A second line is not the kernel's
+                      BaseAddrCase{"888\n999", std::nullopt}, BaseAddrCase{"888\n999\n", std::nullopt},
+                      BaseAddrCase{"888\n\n", std::nullopt}, BaseAddrCase{"888\t1912\n\t0\n", std::nullopt},
                       // 2^32 + 888: wraps to 0x378 in 32 bits
                       BaseAddrCase{"4294968184\t1912\n", std::nullopt},
                       BaseAddrCase{"65536\n", std::nullopt}, BaseAddrCase{"66424\n", std::nullopt},
@@ -108,5 +114,22 @@ INSTANTIATE_TEST_SUITE_P(Devices, Holders,
                          ::testing::Values(HolderCase{"lp0", "the lp printer driver (lp0)"},
                                            HolderCase{"ppdev0", "process 4242 (holder)"},
                                            HolderCase{"plip0", "the plip0 driver"}));
+
+// A holder's process name is whatever that program set (prctl, exec of a
+// file named so): never a terminal command in Tenvaro's messages.
+TEST(ParportDirectory, AHoldersNameIsShownWithItsControlCharactersEscaped)
+{
+    FakeParportTree tree;
+    tree.addPort("parport0", 0x378);
+    tree.registerDevice("parport0", "ppdev0");
+    tree.addProcess(4242, "\x1b]0;owned\x07\x1b[2J\nx", tree.devices() + "/parport0");
+    const ParportDirectory directory(tree.parportProc(), tree.devices(), tree.processes());
+
+    const std::vector<std::string> holders = directory.holders("parport0");
+    ASSERT_EQ(holders.size(), 1u);
+    EXPECT_NE(holders[0].find("process 4242 (\\x1B]0;owned\\x07\\x1B[2J\\x0Ax)"), std::string::npos) << holders[0];
+    for (const char c : holders[0])
+        EXPECT_GE(static_cast<unsigned char>(c), 0x20) << holders[0];
+}
 
 } // namespace

@@ -373,4 +373,56 @@ TEST_F(SharedLock, IsNeverMadeInADirectoryAnotherUserControls)
     EXPECT_FALSE(fs::exists(sharedFile()));
 }
 
+TEST_F(SharedLock, RootMakesItsOwnDirectoryForItWhenMissing)
+{
+    const std::string run = dir_.file("run-tenvaro"); // as /run/tenvaro on a fresh boot
+    const auto lock = PortLock::forRealPort("tenvaro-378", run, own_);
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(lock->path(), run + "/tenvaro-378.lock");
+    EXPECT_EQ(ownerOf(run), 0u);
+    EXPECT_EQ(modeOf(run) & 022, 0u) << "others may add names beside root's lock";
+    const int seen = runAs(kOtherUser, [&] {
+        try {
+            static std::unique_ptr<PortLock> theirs;
+            theirs = PortLock::forRealPort("tenvaro-378", run, own_);
+            return 1;
+        } catch (const PortLock::InUse& e) {
+            return e.pid == ::getppid() ? 0 : 2;
+        }
+    });
+    EXPECT_EQ(seen, 0) << "another user did not see root's lock there";
+}
+
+// Another user made a directory at the lock's name in a world-writable
+// directory, where root cannot remove it: root still takes a lock, and a
+// second root Tenvaro is refused.
+TEST_F(SharedLock, ADirectoryPlantedAtItsNameNeverLeavesRootWithoutALock)
+{
+    ASSERT_EQ(runAs(kOtherUser, [&] { return ::mkdir(sharedFile().c_str(), 0755) == 0 &&
+                                                  ::mkdir((sharedFile() + "/keep").c_str(), 0755) == 0 ? 0 : 1; }),
+              0);
+    const auto lock = take();
+    ASSERT_TRUE(lock) << "root went on without a lock";
+    EXPECT_EQ(lock->path(), own_ + "/tenvaro-378-0.lock");
+    try {
+        take();
+        FAIL() << "a second root Tenvaro took the port";
+    } catch (const PortLock::InUse& e) {
+        EXPECT_EQ(e.pid, ::getpid());
+    }
+}
+
+TEST_F(SharedLock, NoLockAtAllIsAnErrorNeverANullLock)
+{
+    ASSERT_EQ(::chown(shared_.c_str(), kOtherUser, kOtherUser), 0);
+    try {
+        const auto lock = PortLock::forRealPort("tenvaro-378", shared_, "/nonexistent-dir");
+        FAIL() << (lock ? "locked " + lock->path() : std::string("went on without a lock"));
+    } catch (const PortLock::InUse&) {
+        FAIL() << "reported as in use";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("/nonexistent-dir/tenvaro-378-0.lock"), std::string::npos) << e.what();
+    }
+}
+
 } // namespace

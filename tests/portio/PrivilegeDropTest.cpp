@@ -11,6 +11,8 @@
 #include <fstream>
 #include <functional>
 #include <grp.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/prctl.h>
 #include <map>
 #include <string>
@@ -25,7 +27,8 @@ std::string identity()
     std::ifstream in("/proc/self/status");
     std::string line;
     std::string text;
-    for (const char* key : {"Uid:", "Gid:", "Groups:", "CapPrm:", "CapEff:"}) {
+    for (const char* key : {"Uid:", "Gid:", "Groups:", "CapPrm:", "CapEff:", "CapInh:", "CapBnd:", "CapAmb:",
+                            "NoNewPrivs:"}) {
         in.clear();
         in.seekg(0);
         while (std::getline(in, line)) {
@@ -107,6 +110,12 @@ TEST_P(DropFromRoot, BecomesTheInvokerForGoodOrSaysWhyNot)
         EXPECT_TRUE(has(found, "Groups:\t65534 \n") || has(found, "Groups:\t65534\n")) << found;
         EXPECT_TRUE(has(found, "CapPrm:\t0000000000000000\n")) << found;
         EXPECT_TRUE(has(found, "CapEff:\t0000000000000000\n")) << found;
+        // Nothing can come back either: not through a set-user-id or
+        // capability-carrying program it runs.
+        EXPECT_TRUE(has(found, "CapInh:\t0000000000000000\n")) << found;
+        EXPECT_TRUE(has(found, "CapBnd:\t0000000000000000\n")) << found;
+        EXPECT_TRUE(has(found, "CapAmb:\t0000000000000000\n")) << found;
+        EXPECT_TRUE(has(found, "NoNewPrivs:\t1\n")) << found;
         EXPECT_TRUE(has(found, "setuid(0) refused")) << found;
         EXPECT_TRUE(has(found, "HOME /nonexistent\n")) << found; // nobody's, from the user database
         EXPECT_TRUE(has(found, "XDG_RUNTIME_DIR unset\n")) << "root's runtime folder kept\n" << found;
@@ -142,7 +151,34 @@ TEST(PrivilegeDrop, AUserWithCapabilitiesLosesThemAndStaysThatUser)
     EXPECT_TRUE(has(found, "said: \n")) << found;
     EXPECT_TRUE(has(found, "Uid:\t65534\t65534\t65534\t65534\n")) << found;
     EXPECT_TRUE(has(found, "CapPrm:\t0000000000000000\n")) << found;
+    EXPECT_TRUE(has(found, "CapBnd:\t0000000000000000\n")) << "it still held CAP_SETPCAP\n" << found;
+    EXPECT_TRUE(has(found, "NoNewPrivs:\t1\n")) << found;
     EXPECT_TRUE(has(found, "setuid(0) refused")) << found;
+}
+
+// Given CAP_SYS_RAWIO alone (setcap on the binary), the program cannot
+// touch its bounding set: it still gives the capability up, and
+// no_new_privs keeps a program it runs from gaining one.
+TEST(PrivilegeDrop, AUserWithoutCapSetpcapStillLosesItsCapabilities)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root, to make such a process";
+    const std::string found = dropInChild({}, [] {
+        ::prctl(PR_SET_KEEPCAPS, 1, 0, 0, 0);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(1);
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+        data[0].permitted = data[0].effective = 1u << CAP_SYS_RAWIO;
+        if (::syscall(SYS_capset, &header, data) != 0)
+            ::_exit(1);
+    });
+    EXPECT_TRUE(has(found, "said: \n")) << found;
+    EXPECT_TRUE(has(found, "Uid:\t65534\t65534\t65534\t65534\n")) << found;
+    EXPECT_TRUE(has(found, "CapPrm:\t0000000000000000\n")) << found;
+    EXPECT_TRUE(has(found, "CapEff:\t0000000000000000\n")) << found;
+    EXPECT_TRUE(has(found, "NoNewPrivs:\t1\n")) << found;
 }
 
 TEST(PrivilegeDrop, AnUnprivilegedProcessStaysAsItIsWhateverItsVariablesSay)

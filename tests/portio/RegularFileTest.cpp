@@ -1,6 +1,8 @@
 // What the port layer will open to write: a regular file of this user, and
-// in a shared directory not through a link. Everything else is refused at
-// once, naming the file and what it is, and is left as it was.
+// never through a link someone else could have planted. Everything else is
+// refused at once, naming the file and what it is, and is left as it was;
+// what was looked at is what is opened, whatever takes the path's place
+// meanwhile.
 #include "RegularFile.h"
 
 #include "TempDir.h"
@@ -14,6 +16,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -128,6 +131,163 @@ TEST(RegularFile, AFileOfThisUserIsOpenedBlockingAndCreatedWhenMissing)
     EXPECT_EQ(::fcntl(fd.get(), F_GETFL) & O_NONBLOCK, 0);
     EXPECT_NE(::fcntl(fd.get(), F_GETFD) & FD_CLOEXEC, 0);
     EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("new")));
+}
+
+// ---- Symbolic links: followed only where no one else could have put them ----
+
+constexpr uid_t kOtherUser = 65534; // nobody
+constexpr mode_t kShared = 01777;    // as /tmp
+constexpr mode_t kPrivate = 0700;
+
+struct LinkCase {
+    const char* name;
+    mode_t directoryMode; // of the directory the link is in
+    uid_t owner;          // of the link; 0 for this user's own
+    bool dangling;        // its target does not exist
+    const char* says;     // part of the refusal; empty when the target is opened
+};
+
+std::ostream& operator<<(std::ostream& out, const LinkCase& c)
+{
+    return out << c.name;
+}
+
+class LinkOnTheWay : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(LinkOnTheWay, IsFollowedOnlyWhereNoOneElseCouldHavePutIt)
+{
+    const LinkCase& c = GetParam();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make the directory and the link another user's";
+    TempDir dir;
+    const std::string folder = dir.file("folder");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.directoryMode), 0);
+    const std::string target = dir.file("target");
+    if (!c.dangling)
+        writeBytes(target, {'k', 'e', 'e', 'p'});
+    const std::string link = folder + "/link";
+    std::filesystem::create_symlink(target, link);
+    const uid_t owner = c.owner == 0 ? ::geteuid() : c.owner;
+    ASSERT_EQ(::lchown(link.c_str(), owner, owner), 0);
+
+    try {
+        const portio::FileDescriptor fd =
+            openRegularFile(link, O_WRONLY | O_APPEND | O_CREAT, "the trace file", Links::Follow);
+        ASSERT_EQ(std::string(c.says), "") << "opened " << link;
+        ASSERT_EQ(::write(fd.get(), "!", 1), 1);
+        EXPECT_EQ(fileText(target), "keep!");
+    } catch (const std::runtime_error& e) {
+        const std::string message = e.what();
+        ASSERT_NE(std::string(c.says), "") << message;
+        EXPECT_NE(message.find("the trace file " + link), std::string::npos) << message;
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        EXPECT_NE(message.find("give the path of"), std::string::npos) << message;
+        EXPECT_NE(message.find(target), std::string::npos) << "the target is not named: " << message;
+        if (c.dangling)
+            EXPECT_FALSE(std::filesystem::exists(target)) << "a file was made through the link";
+        else
+            EXPECT_EQ(fileText(target), "keep");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkOnTheWay,
+    ::testing::Values(
+        LinkCase{"own_link_in_a_shared_directory", kShared, 0, false, ""},
+        LinkCase{"another_users_link_in_a_shared_directory", kShared, kOtherUser, false,
+                 "goes through the symbolic link"},
+        LinkCase{"another_users_link_in_a_group_writable_directory", 0770, kOtherUser, false,
+                 "goes through the symbolic link"},
+        LinkCase{"another_users_link_in_a_directory_only_root_writes", kPrivate, kOtherUser, false, ""},
+        LinkCase{"another_users_dangling_link_in_a_shared_directory", kShared, kOtherUser, true,
+                 "goes through the symbolic link"},
+        LinkCase{"own_dangling_link", kPrivate, 0, true, "which does not exist"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RegularFile, AnotherUsersLinkToADirectoryIsRefusedAnywhereOnThePath)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make a link another user's";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.file("").c_str(), kShared), 0);
+    std::filesystem::create_directory(dir.file("elsewhere"));
+    writeBytes(dir.file("elsewhere/port"), {1, 2, 3});
+    std::filesystem::create_symlink(dir.file("elsewhere"), dir.file("folder"));
+    ASSERT_EQ(::lchown(dir.file("folder").c_str(), kOtherUser, kOtherUser), 0);
+    try {
+        openRegularFile(dir.file("folder/port"), O_RDWR, "the simulated port", Links::Follow);
+        FAIL() << "went through another user's link";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("goes through the symbolic link " + dir.file("folder") + ","),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
+TEST(RegularFile, ASecondNameOfALinkInASharedDirectoryIsRefused)
+{
+    // A hard link to this user's own link, made where others may write,
+    // could be anyone's doing.
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.file("").c_str(), kShared), 0);
+    writeBytes(dir.file("target"), {1, 2, 3});
+    std::filesystem::create_symlink(dir.file("target"), dir.file("link"));
+    if (::linkat(AT_FDCWD, dir.file("link").c_str(), AT_FDCWD, dir.file("second").c_str(), 0) != 0)
+        GTEST_SKIP() << "this file system or protected_hardlinks refuses a second name";
+    EXPECT_THROW(openRegularFile(dir.file("second"), O_RDWR, "the trace file", Links::Follow), std::runtime_error);
+}
+
+// Between the look and the open something else takes the path's place: a
+// link to a device, a FIFO nobody reads. The file looked at is opened, and
+// nothing else.
+struct SwapCase {
+    const char* name;
+    std::function<void(const std::string& path)> swapIn;
+};
+
+std::ostream& operator<<(std::ostream& out, const SwapCase& c)
+{
+    return out << c.name;
+}
+
+class SwappedAfterTheLook : public ::testing::TestWithParam<SwapCase> {};
+
+TEST_P(SwappedAfterTheLook, OpensTheFileLookedAtAndNothingElse)
+{
+    TempDir dir;
+    const std::string path = dir.file("trace");
+    writeBytes(path, {'o', 'l', 'd'});
+    const portio::FileDescriptor found = portio::findRegularFile(path, "the trace file", Links::Follow, true);
+    struct stat looked {};
+    ASSERT_EQ(::fstat(found.get(), &looked), 0);
+
+    std::filesystem::rename(path, dir.file("moved"));
+    GetParam().swapIn(path);
+
+    const portio::FileDescriptor opened = portio::openFound(found, O_WRONLY | O_APPEND, "the trace file", path);
+    struct stat status {};
+    ASSERT_EQ(::fstat(opened.get(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_ino, looked.st_ino);
+    EXPECT_EQ(status.st_dev, looked.st_dev);
+    ASSERT_EQ(::write(opened.get(), "+", 1), 1);
+    EXPECT_EQ(fileText(dir.file("moved")), "old+");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Swaps, SwappedAfterTheLook,
+    ::testing::Values(SwapCase{"link_to_a_terminal_device",
+                               [](const std::string& path) { std::filesystem::create_symlink("/dev/ptmx", path); }},
+                      SwapCase{"fifo", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); }},
+                      SwapCase{"another_file", [](const std::string& path) { writeBytes(path, {'n'}); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RegularFile, LookingAtADeviceOpensNothing)
+{
+    // O_PATH: the device's driver never sees an open (a serial line's DTR,
+    // a watchdog's timer).
+    EXPECT_THROW(portio::findRegularFile("/dev/ptmx", "the trace file", Links::Follow, false), std::runtime_error);
 }
 
 } // namespace

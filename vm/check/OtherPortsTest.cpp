@@ -142,6 +142,38 @@ INSTANTIATE_TEST_SUITE_P(Machines, OnePortElsewhere,
                          ::testing::Values(OnePortCase{"only278", 0x278}, OnePortCase{"pcid010", 0xD010}),
                          [](const auto& info) { return std::string(info.param.machine); });
 
+// ---- A serial port's base taken for a parallel port's ----
+
+// Accesses to the first serial port's data, interrupt and FIFO registers,
+// where a port's three registers at 0x3F8 would be.
+std::size_t serialAccesses(const std::vector<IoAccess>& accesses)
+{
+    std::size_t count = 0;
+    for (const IoAccess& access : accesses)
+        count += access.address >= 0x3F8 && access.address <= 0x3FA;
+    return count;
+}
+
+TEST(SerialPortBase, DirectAccessIsRefusedNamingTheSerialDriverAndNothingReachesIt)
+{
+    const vm::VmRun& run = machine("only278");
+    const vm::CaseResult* refused = run.caseResult("serial-direct");
+    ASSERT_NE(refused, nullptr) << "the guest did not run the case";
+    EXPECT_EQ(refused->exitCode, 1) << allOutput(*refused);
+    const std::string failure = lineStarting(*refused, "failure: ");
+    for (const char* part : {"TENVARO_PORTIO=direct: 0x3F8 belongs to serial: the kernel gave 0x3F8-0x3FF to it",
+                             "never reads or writes it directly"})
+        EXPECT_TRUE(contains(failure, part)) << "missing \"" << part << "\" in\n" << allOutput(*refused);
+    const auto accesses = run.caseAccesses("serial-direct");
+    ASSERT_TRUE(accesses) << "no markers around the case in the port log";
+    EXPECT_EQ(serialAccesses(*accesses), 0u) << "the serial port's registers were read or written";
+
+    // The log does show that serial port when something reaches it.
+    const auto probe = run.caseAccesses("serial-probe");
+    ASSERT_TRUE(probe) << "no markers around the probe in the port log";
+    EXPECT_GT(serialAccesses(*probe), 0u) << "the log cannot show an access to 0x3F8";
+}
+
 // ---- Two ports, a Tenvaro on each ----
 
 class TwoPorts : public ::testing::Test {

@@ -241,8 +241,23 @@ INSTANTIATE_TEST_SUITE_P(
                     {"/dev/parport0: Permission denied", "group lp", "log in again"}, nullptr},
         RefusalCase{"user-direct", "user_without_ioperm", {"TENVARO_PORTIO=direct", "CAP_SYS_RAWIO"}, nullptr},
         RefusalCase{"user-while-root-holds", "another_user_while_roots_holds_it",
-                    {"the parallel port at 0x378 is already in use by Tenvaro (process "}, "root-holder"}),
+                    {"the parallel port at 0x378 is already in use by Tenvaro (process "}, "root-holder"},
+        RefusalCase{"program-named-escapes", "a_program_whose_name_carries_terminal_controls",
+                    {"held by a program using /dev/parport0: process ", "(x\\x1B]0;owned\\x07\\x1B[2J)"},
+                    "rawclaim-named"},
+        RefusalCase{"lock-dir-planted", "a_second_root_tenvaro_with_a_directory_at_the_old_lock_name",
+                    {"the parallel port at 0x378 is already in use by Tenvaro (process "}, "direct-holder"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Refusal, AHoldersNameReachesTheReportWithoutAControlCharacter)
+{
+    const vm::CaseResult* result = run().caseResult("program-named-escapes");
+    ASSERT_NE(result, nullptr);
+    for (const std::string& line : result->output) {
+        for (const char c : line)
+            EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) << "in: " << line;
+    }
+}
 
 TEST(SecondInstance, TheFirstKeepsRunningAndRestoresWhenItEnds)
 {
@@ -434,7 +449,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EndingCase{"app-sigterm", "SIGTERM", 0, true}, EndingCase{"app-sigint", "SIGINT", 0, true},
                       EndingCase{"app-sighup", "SIGHUP", 0, true},
                       EndingCase{"app-second", "SIGTERM_after_refusing_a_second", 0, true},
-                      EndingCase{"app-sigkill", "SIGKILL_restores_nothing", 137, false}),
+                      EndingCase{"app-sigkill", "SIGKILL_restores_nothing", 137, false},
+                      EndingCase{"app-ppdev-sudo", "SIGTERM_started_through_sudo", 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A crash signal: the handler restores through the backend's signal-safe
@@ -510,6 +526,32 @@ TEST(LeastPrivilege, DirectAccessRunsTheWindowAsTheUserAndStillReachesThePort)
     EXPECT_EQ(wire[wire.size() - 2], (RegisterWrite{PortModel::kData, std::uint8_t(put)}));
     EXPECT_EQ(wire.back(), (RegisterWrite{PortModel::kControl, control}));
 }
+
+// Started through sudo, on either way to the port: once the window is up,
+// the user sudo names, for good, with no capability and no way to gain one.
+class ThroughSudo : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ThroughSudo, TheWindowRunsAsTheInvokingUserWithNoPrivilegeLeft)
+{
+    const vm::CaseResult* result = run().caseResult(GetParam());
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(lineStarting(*result, "window not up"), "") << "the window never came up";
+    const std::string user = run().value("user");
+    ASSERT_FALSE(user.empty()) << "the guest named no user";
+    const std::string ids = "\t" + user + "\t" + user + "\t" + user + "\t" + user;
+    EXPECT_EQ(statusLine(*result, "Uid"), "status: Uid:" + ids) << allOutput(*result);
+    EXPECT_EQ(statusLine(*result, "Gid"), "status: Gid:" + ids) << allOutput(*result);
+    for (const char* capabilities : {"CapPrm", "CapEff", "CapBnd"})
+        EXPECT_EQ(statusLine(*result, capabilities), std::string("status: ") + capabilities + ":\t0000000000000000");
+    EXPECT_EQ(statusLine(*result, "NoNewPrivs"), "status: NoNewPrivs:\t1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ThroughSudo, ::testing::Values("app-direct-drops-root", "app-ppdev-sudo"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 // ---- Lock files another user controls ----
 

@@ -7,7 +7,7 @@
 //   guard                a control write with the direction bit set
 //   gone                 the device vanishes while the controller uses it
 //   hold                 keep the controller alive until SIGTERM
-//   rawclaim             hold the port as another ppdev program would
+//   rawclaim [NAME]      hold the port as another ppdev program would (named NAME)
 //   claim                take the port through the selected backend and let go
 //   squat PATH           hold a flock on PATH until SIGTERM
 //   drop UID GID [GROUP...] -- PROGRAM ARGS   run as an unprivileged user
@@ -34,8 +34,8 @@ int main(int argc, char** argv)
         return guest::deviceGone();
     if (command == "hold")
         return guest::hold();
-    if (command == "rawclaim")
-        return guest::rawClaim();
+    if (command == "rawclaim" && argc <= 3)
+        return guest::rawClaim(argc == 3 ? argv[2] : nullptr);
     if (command == "claim")
         return guest::claim();
     if (command == "squat" && argc == 3)
@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     }
     if (command == "bench")
         return guest::bench();
-    std::fprintf(stderr, "usage: %s session PULSE | guard | gone | hold | rawclaim | claim | squat PATH | "
+    std::fprintf(stderr, "usage: %s session PULSE | guard | gone | hold | rawclaim [NAME] | claim | squat PATH | "
                          "drop UID GID [GROUP...] -- "
                          "PROGRAM [ARGS] | poke ADDRESS VALUE | start-lines | bench\n",
                  argv[0]);

@@ -14,6 +14,7 @@
 #include <sys/io.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -45,9 +46,11 @@ void awaitSigterm(const sigset_t& blocked)
     sigwait(&blocked, &signal);
 }
 
-int rawClaim()
+int rawClaim(const char* name)
 {
     const sigset_t terminate = blockSigterm();
+    if (name)
+        ::prctl(PR_SET_NAME, name, 0, 0, 0);
     const int fd = ::open("/dev/parport0", O_RDWR);
     if (fd < 0 || ::ioctl(fd, PPCLAIM) != 0) {
         std::printf("rawclaim: %s\n", std::strerror(errno));

@@ -17,7 +17,8 @@ void awaitSigterm(const sigset_t& blocked);
 
 // Claims /dev/parport0 as any other ppdev program would (not exclusively)
 // and holds it until SIGTERM; touches /tmp/tenvaro-rawclaim once it does.
-int rawClaim();
+// With a `name`, the process goes by it (prctl), as any program can choose.
+int rawClaim(const char* name = nullptr);
 
 // Holds an exclusive flock on `path` (made if missing, mode 0644) until
 // SIGTERM, as another user squatting a lock file would; touches

@@ -16,6 +16,14 @@ struct PortLayout {
     static constexpr std::uint32_t kStatusOffset = 1;
     static constexpr std::uint32_t kControlOffset = 2;
     static constexpr std::uint32_t kRegisterCount = 3;
+
+    // Where a port's base can be. Every port's base is a multiple of 4: the
+    // three standard ones, and a PCI card's, which is aligned to the size of
+    // its I/O window; an address between (0x37A, the control register) is a
+    // register of something. The highest leaves room for a port's eight
+    // addresses below 0x10000.
+    static constexpr std::uint32_t kBaseAlignment = 4;
+    static constexpr std::uint32_t kHighestBase = 0xFFF8;
 };
 
 } // namespace portio

@@ -1,0 +1,95 @@
+// Which driver the kernel gave a port's registers to: direct access keeps
+// off every one but a parallel port's, before it reads or asks for anything.
+#include "DirectPort.h"
+#include "IoPortTable.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace {
+
+using portio::IoPortTable;
+
+// A PC's /proc/ioports: the board's own devices, two ports on the ISA bus
+// and one on a PCI card, a serial port beside each, and a PCI device with
+// and without a driver.
+constexpr const char* kTable = "0000-0cf7 : PCI Bus 0000:00\n"
+                               "  0000-001f : dma1\n"
+                               "  0060-0060 : keyboard\n"
+                               "  0278-027a : parport1\n"
+                               "  02f8-02ff : serial\n"
+                               "  0378-037a : parport0\n"
+                               "  03c0-03df : vga+\n"
+                               "  03f8-03ff : serial\n"
+                               "  0778-077a : parport0\n"
+                               "0cf8-0cff : PCI conf1\n"
+                               "0d00-ffff : PCI Bus 0000:00\n"
+                               "  1000-107f : 0000:00:1f.0\n"
+                               "    1000-1003 : ACPI PM1a_EVT_BLK\n"
+                               "  d000-dfff : PCI Bus 0000:05\n"
+                               "    d010-d017 : 0000:05:00.0\n"
+                               "      d010-d012 : parport2\n"
+                               "    d020-d027 : 0000:05:00.1\n"
+                               "  e000-e01f : 0000:00:1f.3\n"
+                               "    e000-e01f : i801_smbus\n";
+
+struct OwnerCase {
+    std::uint32_t base;
+    const char* owner; // empty: nobody but a parallel port
+};
+
+std::ostream& operator<<(std::ostream& out, const OwnerCase& c)
+{
+    return out << std::hex << "0x" << c.base;
+}
+
+class ForeignOwner : public ::testing::TestWithParam<OwnerCase> {};
+
+TEST_P(ForeignOwner, IsTheDriverHoldingAnyOfTheThreeRegisters)
+{
+    TempDir dir;
+    std::ofstream(dir.file("ioports")) << kTable;
+    const IoPortTable table(dir.file("ioports"));
+    const std::optional<IoPortTable::Range> owner = table.foreignOwner(GetParam().base, GetParam().base + 2);
+    EXPECT_EQ(owner ? owner->owner : "", GetParam().owner);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bases, ForeignOwner,
+    ::testing::Values(OwnerCase{0x378, ""}, OwnerCase{0x278, ""}, OwnerCase{0x778, ""}, OwnerCase{0x3BC, ""},
+                      OwnerCase{0xD010, ""}, OwnerCase{0xD020, ""}, OwnerCase{0x3F4, ""},
+                      OwnerCase{0x3F8, "serial"}, OwnerCase{0x3FC, "serial"}, OwnerCase{0x2F8, "serial"},
+                      OwnerCase{0x3DC, "vga+"}, OwnerCase{0x1000, "ACPI PM1a_EVT_BLK"},
+                      OwnerCase{0xE000, "i801_smbus"}));
+
+TEST(IoPortTable, AsAnUnprivilegedProcessSeesItNothingIsOwned)
+{
+    // The kernel shows addresses only to CAP_SYS_ADMIN; everyone else reads zeros.
+    TempDir dir;
+    std::ofstream(dir.file("ioports")) << "0000-0000 : PCI Bus 0000:00\n  0000-0000 : serial\n";
+    EXPECT_FALSE(IoPortTable(dir.file("ioports")).foreignOwner(0x3F8, 0x3FA));
+    EXPECT_FALSE(IoPortTable(dir.file("missing")).foreignOwner(0x3F8, 0x3FA));
+}
+
+TEST(DirectPort, ABaseAnotherDriverOwnsIsRefusedNamingItBeforeIopermIsAskedFor)
+{
+    TempDir dir;
+    std::ofstream(dir.file("ioports")) << kTable << "  0100-0103 : \x1b[2Jdrv\n";
+    for (const auto& [base, says] : {std::pair<std::uint32_t, std::string>{0x3F8, "belongs to serial: the kernel gave "
+                                                                                   "0x3F8-0x3FF to it"},
+                                     {0x100, "belongs to \\x1B[2Jdrv"}}) {
+        const std::string reason = portio::DirectPort::unavailableReason(base, dir.file("ioports"));
+        if (reason.find("only on x86") != std::string::npos)
+            GTEST_SKIP() << reason;
+        EXPECT_NE(reason.find(says), std::string::npos) << reason;
+        EXPECT_NE(reason.find("TENVARO_PORT"), std::string::npos) << reason;
+        EXPECT_EQ(reason.find("ioperm"), std::string::npos) << "ioperm was asked for: " << reason;
+    }
+}
+
+} // namespace
