@@ -66,6 +66,45 @@ TEST_P(RestoreOnceTest, TheFirstRestoresAndNothingElseIsWritten)
     EXPECT_EQ(port->calls(), restoreCalls(0x5A, 0xE4));
 }
 
+// The restored notice as a test sees it: how many port calls had been made
+// each time it was told.
+const portio::RecordingPort* noticedPort = nullptr;
+std::vector<std::size_t> noticedAfter;
+
+void recordNotice() noexcept
+{
+    noticedAfter.push_back(noticedPort->calls().size());
+}
+
+TEST_P(RestoreOnceTest, TheNoticeIsToldOnceRightAfterTheRestoringWrites)
+{
+    noticedPort = port;
+    noticedAfter.clear();
+    {
+        ParPort parPort;
+        parPort.SetRestoredNotice(recordNotice);
+        parPort.SetLine(1, 1);
+        port->clearCalls();
+        GetParam().first(parPort);
+        GetParam().second(parPort);
+    }
+    EXPECT_EQ(noticedAfter, std::vector<std::size_t>{2});
+}
+
+TEST_F(ParPortTest, TheDestructorsRestoreTellsTheNoticeAfterItsWrites)
+{
+    noticedPort = port;
+    noticedAfter.clear();
+    {
+        ParPort parPort;
+        parPort.SetRestoredNotice(recordNotice);
+        parPort.SetLine(9, 1);
+        port->clearCalls();
+        EXPECT_EQ(noticedAfter, std::vector<std::size_t>{}) << "told before any restore";
+    }
+    EXPECT_EQ(noticedAfter, std::vector<std::size_t>{2});
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Ways, RestoreOnceTest,
     ::testing::Values(RestoreOnceCase{"Restore_then_RestoreFromSignal", [](ParPort& p) { p.Restore(); },
