@@ -4,6 +4,7 @@
 #include "ParPort.h"
 
 #include <climits>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -76,7 +77,9 @@ void recordNotice() noexcept
     noticedAfter.push_back(noticedPort->calls().size());
 }
 
-TEST_P(RestoreOnceTest, TheNoticeIsToldOnceRightAfterTheRestoringWrites)
+// A controller with the notice set, one line set high, then `end` run on it
+// and the controller destroyed: noticedAfter, counted from before `end`.
+std::vector<std::size_t> noticesAround(portio::RecordingPort* port, const std::function<void(ParPort&)>& end)
 {
     noticedPort = port;
     noticedAfter.clear();
@@ -85,24 +88,21 @@ TEST_P(RestoreOnceTest, TheNoticeIsToldOnceRightAfterTheRestoringWrites)
         parPort.SetRestoredNotice(recordNotice);
         parPort.SetLine(1, 1);
         port->clearCalls();
-        GetParam().first(parPort);
-        GetParam().second(parPort);
+        end(parPort);
     }
-    EXPECT_EQ(noticedAfter, std::vector<std::size_t>{2});
+    return noticedAfter;
+}
+
+TEST_P(RestoreOnceTest, TheNoticeIsToldOnceRightAfterTheRestoringWrites)
+{
+    EXPECT_EQ(noticesAround(port, [](ParPort& p) { GetParam().first(p); GetParam().second(p); }),
+              std::vector<std::size_t>{2});
 }
 
 TEST_F(ParPortTest, TheDestructorsRestoreTellsTheNoticeAfterItsWrites)
 {
-    noticedPort = port;
-    noticedAfter.clear();
-    {
-        ParPort parPort;
-        parPort.SetRestoredNotice(recordNotice);
-        parPort.SetLine(9, 1);
-        port->clearCalls();
-        EXPECT_EQ(noticedAfter, std::vector<std::size_t>{}) << "told before any restore";
-    }
-    EXPECT_EQ(noticedAfter, std::vector<std::size_t>{2});
+    EXPECT_EQ(noticesAround(port, [](ParPort&) { EXPECT_EQ(noticedAfter.size(), 0u) << "told before any restore"; }),
+              std::vector<std::size_t>{2});
 }
 
 INSTANTIATE_TEST_SUITE_P(
