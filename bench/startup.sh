@@ -37,11 +37,17 @@ export TENVARO_PORTIO=sim TENVARO_PORTIO_SIM="$WORK/port" XDG_RUNTIME_DIR="$WORK
 # Each line: milliseconds to the shown window, peak kB, resident kB.
 : >"$WORK/tenvaro"; : >"$WORK/bare"; : >"$WORK/label"; : >"$WORK/earlier"
 i=0
+earlier() {
+    [ -z "$EARLIER" ] || "$PROBE" Tenvaro "$EARLIER" >>"$WORK/earlier" 2>/dev/null
+}
 while [ "$i" -lt "$RUNS" ]; do
+    # The earlier build goes first every other time, so that neither build
+    # always follows the same program.
+    [ $((i % 2)) -eq 0 ] || earlier
     "$PROBE" Tenvaro "$TENVARO" >>"$WORK/tenvaro" 2>/dev/null
+    [ $((i % 2)) -eq 1 ] || earlier
     "$PROBE" BareWindow "$BARE" >>"$WORK/bare" 2>/dev/null
     "$PROBE" LabelWindow "$LABEL" >>"$WORK/label" 2>/dev/null
-    [ -z "$EARLIER" ] || "$PROBE" Tenvaro "$EARLIER" >>"$WORK/earlier" 2>/dev/null
     i=$((i + 1))
 done
 
