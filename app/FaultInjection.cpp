@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <exception>
 #include <sys/mman.h>
+#include <unistd.h>
 
 FaultInjection::FaultInjection(QApplication& application)
     : crash_(qEnvironmentVariable("TENVARO_TEST_CRASH"))
@@ -27,6 +28,8 @@ bool FaultInjection::eventFilter(QObject* watched, QEvent* event)
             std::abort();
         } else if (crash_ == QLatin1String("terminate")) {
             std::terminate();
+        } else if (crash_ == QLatin1String("exit")) {
+            ::_exit(1);
         }
     }
     return QObject::eventFilter(watched, event);

@@ -5,6 +5,8 @@
 //   segv       a write to a page that may not be touched (SIGSEGV)
 //   abort      std::abort (SIGABRT)
 //   terminate  std::terminate (as an exception nobody catches would)
+//   exit       _exit(1), as a library that ends the process itself does
+//              (no handler, no destructor, no restore of its own)
 #pragma once
 
 #include <QObject>

@@ -1,10 +1,13 @@
 // Entry point: the port is recorded before this runs (ParPort1's static
 // construction) and restored as it ends, with the closed window still
 // there, which the application object frees after; on an ending that never
-// gets there, by ParPort1's static destruction or the guards set up below.
+// gets there, by ParPort1's static destruction, by the handlers set up below
+// or, when the process gets no say in its ending, by its guard process.
 #include "Application.h"
+#include "BackendSlot.h"
 #include "CrashRestore.h"
 #include "PlatformStart.h"
+#include "PortGuard.h"
 #include "SignalBridge.h"
 #include "StandardStreams.h"
 #include "main.h"
@@ -43,6 +46,16 @@ struct BeforeThePort {
 };
 __attribute__((init_priority(101))) const BeforeThePort beforeThePort;
 
+// Made before Qt starts, so the guard is a copy of the process holding the
+// recorded port, already without root, with one thread and no display.
+void guardThePort()
+{
+    ParPort1.SetRestoredNotice(PortGuard::restored);
+    // A stand-in for a port that cannot be had touches nothing: no guard.
+    if (portio::startupFailure().empty())
+        PortGuard::start(restoreFromSignal);
+}
+
 // The start-up messages, the window and the loop: 1 when the port asked for
 // cannot be had, else 0.
 int run(Application& app)
@@ -71,6 +84,7 @@ int main(int argc, char* argv[])
     static char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
     static int qtArgc = 1;
 
+    guardThePort();
     std::optional<PlatformStart> platformStart(std::in_place, [] { ParPort1.Restore(); });
     Application app(qtArgc, qtArgv);
     platformStart.reset();

@@ -5,16 +5,19 @@
 # (VmHWM) and resident RSS (VmRSS) once the window is painted. Prints the
 # medians and their ratios; it never passes or fails on them. A second
 # baseline, the bare window with one caption in Tenvaro's face, shows what
-# drawing any text at all costs.
-#   sh bench/startup.sh [BUILD_DIR] [RUNS]
+# drawing any text at all costs. EARLIER, another build of Tenvaro (an
+# earlier commit's), is started in turn with the others, for a before/after
+# comparison within the same run.
+#   sh bench/startup.sh [BUILD_DIR] [RUNS] [EARLIER]
 set -eu
 BUILD=${1:-build}
 RUNS=${2:-15}
+EARLIER=${3:-}
 TENVARO=$BUILD/app/Tenvaro
 BARE=$BUILD/bench/bare_window
 LABEL=$BUILD/bench/label_window
 PROBE=$BUILD/bench/startup_probe
-for program in "$TENVARO" "$BARE" "$LABEL" "$PROBE"; do
+for program in "$TENVARO" "$BARE" "$LABEL" "$PROBE" ${EARLIER:+"$EARLIER"}; do
     [ -x "$program" ] || { echo "build $BUILD first: $program is missing" >&2; exit 1; }
 done
 
@@ -32,10 +35,17 @@ until wmctrl -m >/dev/null 2>&1; do sleep 0.05; done
 export TENVARO_PORTIO=sim TENVARO_PORTIO_SIM="$WORK/port" XDG_RUNTIME_DIR="$WORK"
 
 # Each line: milliseconds to the shown window, peak kB, resident kB.
-: >"$WORK/tenvaro"; : >"$WORK/bare"; : >"$WORK/label"
+: >"$WORK/tenvaro"; : >"$WORK/bare"; : >"$WORK/label"; : >"$WORK/earlier"
 i=0
+earlier() {
+    [ -z "$EARLIER" ] || "$PROBE" Tenvaro "$EARLIER" >>"$WORK/earlier" 2>/dev/null
+}
 while [ "$i" -lt "$RUNS" ]; do
+    # The earlier build goes first every other time, so that neither build
+    # always follows the same program.
+    [ $((i % 2)) -eq 0 ] || earlier
     "$PROBE" Tenvaro "$TENVARO" >>"$WORK/tenvaro" 2>/dev/null
+    [ $((i % 2)) -eq 1 ] || earlier
     "$PROBE" BareWindow "$BARE" >>"$WORK/bare" 2>/dev/null
     "$PROBE" LabelWindow "$LABEL" >>"$WORK/label" 2>/dev/null
     i=$((i + 1))
@@ -55,6 +65,11 @@ caption_row() { # label column unit
     awk -v l="$1" -v c="$c" -v b="$b" -v t="$t" -v u="$3" \
         'BEGIN {printf "%-26s one caption %8.1f %s   ratio to bare %.2f   Tenvaro to it %.2f\n", l, c, u, c / b, t / c}'
 }
+earlier_row() { # label column unit
+    t=$(median "$WORK/tenvaro" "$2"); e=$(median "$WORK/earlier" "$2")
+    awk -v l="$1" -v t="$t" -v e="$e" -v u="$3" \
+        'BEGIN {printf "%-26s Tenvaro %8.1f %s   earlier build %8.1f %s   ratio %.2f\n", l, t, u, e, u, t / e}'
+}
 echo "runs: $RUNS each, in turn (medians)"
 row "start-up to shown window:" 1 ms
 row "peak RSS (VmHWM):" 2 kB
@@ -63,3 +78,9 @@ echo "the bare window with one caption in Tenvaro's face:"
 caption_row "start-up to shown window:" 1 ms
 caption_row "peak RSS (VmHWM):" 2 kB
 caption_row "steady RSS (VmRSS):" 3 kB
+if [ -n "$EARLIER" ]; then
+    echo "against the earlier build $EARLIER:"
+    earlier_row "start-up to shown window:" 1 ms
+    earlier_row "peak RSS (VmHWM):" 2 kB
+    earlier_row "steady RSS (VmRSS):" 3 kB
+fi

@@ -93,6 +93,7 @@ void ParPort::Restore()
     const std::uint32_t base = baseAddress[portIndex];
     DlPortWritePortUchar(base + kDataOffset, savedData);
     DlPortWritePortUchar(base + kControlOffset, savedControl);
+    tellRestored();
 }
 
 void ParPort::RestoreFromSignal() noexcept
@@ -102,6 +103,13 @@ void ParPort::RestoreFromSignal() noexcept
     const std::uint32_t base = baseAddress[0];
     DlPortWritePortUcharFromSignal(base + kDataOffset, savedData);
     DlPortWritePortUcharFromSignal(base + kControlOffset, savedControl);
+    tellRestored();
+}
+
+void ParPort::tellRestored() noexcept
+{
+    if (RestoredNotice notice = restoredNotice.load())
+        notice();
 }
 
 void ParPort::SetLine(std::uint32_t line, std::int32_t state)

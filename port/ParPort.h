@@ -42,6 +42,14 @@ public:
     // recorded.
     void RestoreFromSignal() noexcept;
 
+    // Called once, right after the two restoring writes, by whichever of
+    // Restore, RestoreFromSignal and the destructor made them: it tells
+    // whoever would otherwise put the port back (the program's guard
+    // process) that this is done. Runs in a signal handler too, so it must
+    // be async-signal-safe.
+    using RestoredNotice = void (*)() noexcept;
+    void SetRestoredNotice(RestoredNotice notice) noexcept { restoredNotice.store(notice); }
+
     std::uint8_t InPort(std::uint32_t address);
     void OutPort(std::uint32_t address, std::uint8_t value);
 
@@ -70,6 +78,9 @@ private:
     enum RestoreState : int { kNotRecorded = 0, kRecorded, kRestored };
     std::atomic<int> restoreState{kNotRecorded};
     static_assert(std::atomic<int>::is_always_lock_free);
+    std::atomic<RestoredNotice> restoredNotice{nullptr};
+    static_assert(std::atomic<RestoredNotice>::is_always_lock_free);
 
     bool claimRestore() noexcept;
+    void tellRestored() noexcept;
 };

@@ -11,7 +11,7 @@ $SUDO apt-get install -y -q --no-install-recommends \
     qt6-base-dev qt6-base-dev-tools libgl-dev \
     fonts-ipafont-gothic fonts-umeplus \
     libgtest-dev libgmock-dev libbenchmark-dev \
-    xvfb xauth x11-utils xdotool wmctrl openbox icewm imagemagick hyperfine strace \
+    xvfb xauth x11-utils xdotool wmctrl openbox icewm imagemagick hyperfine strace weston qt6-wayland \
     qemu-system-x86 busybox-static cpio kmod \
     python3 libsm-dev libice-dev libxcb1-dev \
     dpkg-dev fakeroot file debootstrap \

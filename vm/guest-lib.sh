@@ -9,8 +9,10 @@
 #   === end trace NAME
 #   === markers ADDRESS      the register the markers go to
 #   === mark BYTE LABEL      BYTE was just written there: "start NAME",
-#                            "end NAME", "gone NAME" (the program under test
-#                            in case NAME has ended) or "cases-done"
+#                            "end NAME", "signal NAME" (the program under
+#                            test in case NAME is sent its ending signal
+#                            next), "gone NAME" (it and its guard have ended)
+#                            or "cases-done"
 #   === KEY VALUE            a value outside any case
 # Each marker's byte is new, so the host cuts QEMU's log of the port where
 # the report says; no number needs to be known on both sides.
@@ -135,6 +137,24 @@ app_start() {
     env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=/run/user/0 HOME=/root TENVARO_PORTIO_TRACE=/tmp/trace-$who "$@" \
         $A >/tmp/app-$who.out 2>/tmp/app-$who.err &
     app_pid=$!
+}
+
+# guard_of PID: the guard process Tenvaro PID forked before its window.
+guard_of() {
+    for child in $(cat /proc/$1/task/$1/children 2>/dev/null); do
+        [ "$(cat /proc/$child/comm 2>/dev/null)" != Tenvaro-guard ] || echo $child
+    done
+}
+
+# wait_ended PID: until it is gone or a zombie nobody collected (an orphaned
+# guard is /init's), up to 20 s.
+wait_ended() {
+    for _ in $(seq 200); do
+        [ -e /proc/$1/stat ] || return 0
+        [ "$(sed 's/.*) //' /proc/$1/stat | cut -c1)" != Z ] || return 0
+        sleep 0.1
+    done
+    return 1
 }
 
 # app_wait PID: sets app_code to its exit code, killing it first if it has

@@ -79,18 +79,22 @@ run ppdev-device-gone env TENVARO_PORTIO=ppdev $G gone
 
 # ---- The real program, Qt and all, on ppdev ----
 
-# show_status PID: who the program runs as, and with which privileges.
+# show_status PID [PREFIX]: who the process runs as, and with which
+# privileges, each line under PREFIX ("status: " unless given).
 show_status() {
     grep -E '^(Uid|Gid|CapPrm|CapEff|CapBnd|NoNewPrivs):' /proc/$1/status |
-        while IFS= read -r line; do echo "status: $line"; done
+        while IFS= read -r line; do echo "${2:-status: }$line"; done
 }
 
-# app_end PID SIGNAL: sends SIGNAL, waits for the program and shows its
-# output; then a marker, and the port must be free to claim again.
+# app_end PID SIGNAL: a marker, then sends SIGNAL, waits for the program and
+# its guard (which puts the port back after SIGKILL) and shows their output;
+# then a marker, and the port must be free to claim again.
 app_end() {
+    mark signal $case_name
     kill -$2 $1
     app_wait $1
     code=$app_code
+    [ -z "$guard" ] || wait_ended $guard || echo "guard $guard still runs"
     prefixed "stdout: " /tmp/app-$case_name.out
     prefixed "stderr: " /tmp/app-$case_name.err
     mark gone $case_name
@@ -117,11 +121,15 @@ app_case() {
     app_start $name TENVARO_PORTIO=$mode $as_user
     first=$app_pid
     echo "app $first"
-    if ! started /tmp/trace-$name; then
+    guard= up=
+    if started /tmp/trace-$name; then
+        up=1 guard=$(guard_of $first)
+        echo "guard $guard"
+    else
         echo "window not up: $(lines_in /tmp/trace-$name) trace lines"
-    elif [ -n "$sudo" ]; then
-        show_status $first
-    elif [ -n "$second" ]; then
+    fi
+    [ -z "$up" ] || [ -z "$sudo" ] || show_status $first
+    if [ -n "$up" ] && [ -n "$second" ]; then
         app_start $name-second TENVARO_PORTIO=ppdev
         for _ in $(seq 300); do [ -s /tmp/app-$name-second.err ] && break; sleep 0.1; done
         # Its message box waits for a click nobody makes here; a signal
@@ -140,9 +148,12 @@ app_case app-sigterm TERM 0xA5
 app_case app-sigint INT 0x5A
 app_case app-sighup HUP 0x3C
 app_case app-second TERM 0xC3 second
+# SIGKILL: the program cannot restore; its guard does, through the same
+# backend.
 app_case app-sigkill KILL 0x96
 # Through sudo on ppdev: root goes once the port is claimed.
 app_case app-ppdev-sudo TERM 0x4B "" ppdev sudo
+app_case app-direct-sigkill KILL 0xB4 "" direct
 
 # Crash signals: the program restores the port from its handler and dies of
 # the signal.
@@ -159,13 +170,17 @@ rm -f /tmp/trace-app-direct-drops-root
 echo "=== user $USER_ID"
 case_begin app-direct-drops-root 0x378 0x69
 app_start app-direct-drops-root SUDO_UID=$USER_ID SUDO_GID=$USER_ID TENVARO_PORTIO=direct
+guard=
 if started /tmp/trace-app-direct-drops-root; then
     show_status $app_pid
+    guard=$(guard_of $app_pid)
+    show_status $guard "guard-status: "
 else
     echo "window not up: $(lines_in /tmp/trace-app-direct-drops-root) trace lines"
 fi
 kill -TERM $app_pid
 app_wait $app_pid
+[ -z "$guard" ] || wait_ended $guard || echo "guard $guard still runs"
 prefixed "stdout: " /tmp/app-app-direct-drops-root.out
 prefixed "stderr: " /tmp/app-app-direct-drops-root.err
 case_end $app_code

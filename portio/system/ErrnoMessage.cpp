@@ -20,6 +20,8 @@ const char* permissionFix(Resource resource)
                    "Boot); use the ppdev way (group lp) instead";
         return "direct port access needs root or the CAP_SYS_RAWIO capability; "
                "use the ppdev way (group lp) instead";
+    case Resource::Process:
+        return nullptr;
     case Resource::File:
         break;
     }
@@ -33,7 +35,8 @@ const char* missingFix(Resource resource)
         return "load the parport_pc and ppdev modules (sudo modprobe -a parport_pc ppdev), "
                "or this machine has no parallel port there";
     case Resource::IoPermission:
-        return nullptr; // ioperm names no path
+    case Resource::Process:
+        return nullptr; // names no path
     case Resource::File:
         break;
     }
@@ -63,6 +66,11 @@ const char* fixFor(Resource resource, int error)
         return "free some disk space";
     case EISDIR:
         return "give the path of a file, not of a directory";
+    case EAGAIN:
+    case ENOMEM:
+        if (resource == Resource::Process)
+            return "the user's process limit or the machine's memory is used up; close some programs";
+        return nullptr;
     default:
         return nullptr;
     }

@@ -12,6 +12,7 @@ enum class Resource {
     ParportDevice, // a ppdev device, /dev/parportN: group lp, the kernel modules
     IoPermission,  // the I/O ports themselves (ioperm): root or CAP_SYS_RAWIO
     File,          // a file of the user's: the simulated port, the trace, a lock
+    Process,       // a process of the program's own (fork): the process limit, memory
 };
 
 // "cannot <action>: <the system's words> (<how to fix it>)"; `action` says

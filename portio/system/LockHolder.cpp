@@ -32,4 +32,19 @@ std::optional<long> lockHolder(dev_t device, ino_t inode, const std::string& loc
     return std::nullopt;
 }
 
+bool processEnded(long pid, const std::string& processes)
+{
+    // "1234 (name) S 1 ...": the state follows the last parenthesis, since
+    // the name may hold any character.
+    std::ifstream in(processes + "/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line))
+        return true;
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size())
+        return false; // unreadable: taken for running
+    const char state = line[close + 2];
+    return state == 'Z' || state == 'X';
+}
+
 } // namespace portio

@@ -14,4 +14,9 @@ namespace portio {
 // one holds one. Processes waiting for the lock do not count.
 std::optional<long> lockHolder(dev_t device, ino_t inode, const std::string& locksFile = "/proc/locks");
 
+// True when the process `pid` no longer runs: gone, or a zombie its parent
+// has not yet collected. The kernel goes on naming a lock's taker after it
+// ended, while a process that inherited the lock's file (its guard) holds it.
+bool processEnded(long pid, const std::string& processes = "/proc");
+
 } // namespace portio

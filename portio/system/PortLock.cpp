@@ -8,10 +8,14 @@
 #include "PrintableText.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -37,6 +41,32 @@ bool rootControls(const struct stat& directory)
 bool isSharedLock(const struct stat& file)
 {
     return S_ISREG(file.st_mode) && file.st_uid == 0 && (file.st_mode & 07777) == kLockMode && file.st_nlink == 1;
+}
+
+// A lock still held after the Tenvaro that took it has ended is held by the
+// guard process it left, which is putting the port back and lets go within
+// moments: that is waited for, up to kGuardFinishes, where a Tenvaro still
+// running is refused at once. So is a lock whose taker the kernel does not
+// name (another pid namespace, or /proc/locks unreadable): it may be either.
+constexpr auto kGuardFinishes = std::chrono::seconds(2);
+// flock has no time limit of its own.
+constexpr auto kGuardCheck = std::chrono::milliseconds(5);
+
+bool takerStillRuns(std::optional<long> pid)
+{
+    return pid && *pid > 0 && !processEnded(*pid);
+}
+
+// True once `free` says so, within kGuardFinishes.
+bool waitForGuard(const std::function<bool()>& free)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kGuardFinishes;
+    while (!free()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(kGuardCheck);
+    }
+    return true;
 }
 
 std::string holderMessage(const std::string& path, long pid)
@@ -78,8 +108,12 @@ void refuseWhileSharedHeld(int directory, const std::string& path, const std::st
     struct stat file {};
     if (::fstatat(directory, name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 || !isSharedLock(file))
         return;
-    if (const std::optional<long> pid = lockHolder(file.st_dev, file.st_ino))
-        throw PortLock::InUse(holderMessage(path, *pid), *pid);
+    const std::optional<long> pid = lockHolder(file.st_dev, file.st_ino);
+    if (!pid)
+        return;
+    if (!takerStillRuns(pid) && waitForGuard([&] { return !lockHolder(file.st_dev, file.st_ino); }))
+        return;
+    throw PortLock::InUse(holderMessage(path, *pid), *pid);
 }
 
 } // namespace
@@ -111,15 +145,18 @@ PortLock::PortLock(FileDescriptor fd, std::string path)
 // Only from a constructor: when it throws, the file closes with the object.
 void PortLock::lock()
 {
-    if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0)
+    const auto take = [this] { return ::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0; };
+    if (take())
         return;
     const int error = errno;
     struct stat file {};
     const std::optional<long> pid =
         ::fstat(fd_.get(), &file) == 0 ? lockHolder(file.st_dev, file.st_ino) : std::nullopt;
-    if (error == EWOULDBLOCK)
-        throw InUse(holderMessage(path_, pid.value_or(0)), pid.value_or(0));
-    throw std::runtime_error(errnoMessage(Resource::File, "lock " + printable(path_), error));
+    if (error != EWOULDBLOCK)
+        throw std::runtime_error(errnoMessage(Resource::File, "lock " + printable(path_), error));
+    if (!takerStillRuns(pid) && waitForGuard(take))
+        return;
+    throw InUse(holderMessage(path_, pid.value_or(0)), pid.value_or(0));
 }
 
 std::unique_ptr<PortLock> PortLock::forRealPort(const std::string& name, const std::string& sharedDirectory,

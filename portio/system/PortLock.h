@@ -1,7 +1,8 @@
 // Keeps a second Tenvaro off a port the first one is driving.
 //
 // An exclusive flock on a lock file per port. The kernel drops the lock when
-// the process ends however it ends, so a stale file never blocks, and the
+// the last process holding its file ends, however it ends (the one that took
+// it, and the guard process it forked), so a stale file never blocks, and the
 // kernel names the holder; nothing is written into the file.
 //
 // Lock files are private: this user's own, mode 0600, so only this user (and
@@ -31,9 +32,11 @@ public:
     };
 
     // Takes the lock on this user's file at `path`, made (mode 0600) when
-    // missing, at once or throws: InUse when another process holds it,
+    // missing, or throws: InUse when another process holds it,
     // std::runtime_error when the file cannot be opened, or is a symbolic
-    // link, not a regular file, or another user's. Never waits.
+    // link, not a regular file, or another user's. Refuses at once while the
+    // Tenvaro holding it runs; waits (up to two seconds) only while the guard
+    // of one that has ended still holds it, putting the port back.
     explicit PortLock(std::string path);
     // Closing the file drops the lock. The file stays: removing it would let
     // a newcomer lock a fresh file while a waiter still holds the old one.

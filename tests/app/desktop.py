@@ -3,9 +3,11 @@ what every process test shares.
 
 Xvfb with openbox as the window manager (or icewm, for the checks that
 compare window managers); xdotool and wmctrl for the mouse, the keyboard and
-the close box. The program runs on the simulated port with
-a trace, so every port access can be checked afterwards: the port as found,
-the trace of the start and of the restore, and assertRestored live here.
+the close box; a headless weston for the Wayland platform. The program runs
+on the simulated port with a trace, so every port access can be checked
+afterwards: the port as found, the trace of the start and of the restore,
+and assertRestored live here, with the guard process the program leaves
+(Run.guard_pid) and the line it says when it restores.
 """
 
 import os
@@ -128,6 +130,30 @@ class Desktop:
         wait_for(condition, what, timeout)
 
 
+class Weston:
+    """A headless Wayland compositor on a runtime folder of its own; `env`
+    makes Qt use it. kill() ends it as a crash of the desktop's shell would."""
+
+    SOCKET = "wayland-tenvaro"
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="tenvaro-weston-")  # mode 0700, as Wayland wants
+        self.process = subprocess.Popen(
+            ["weston", "--backend=headless-backend.so", f"--socket={self.SOCKET}"],
+            env=dict(os.environ, XDG_RUNTIME_DIR=self.dir), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.env = {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": self.SOCKET, "XDG_RUNTIME_DIR": self.dir}
+        Desktop._wait_for(lambda: os.path.exists(os.path.join(self.dir, self.SOCKET + ".lock")), "weston")
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+
+    def stop(self):
+        self.kill()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
 class PortChecks(unittest.TestCase):
     def assertRestored(self, run, body=(), exit_code=0, before=None):
         """The exit status, then the trace: `before` (the whole start to the
@@ -232,6 +258,18 @@ class Run:
         with open(self.sim, "rb") as f:
             return tuple(f.read())
 
+    def guard_pid(self, timeout=15):
+        """The guard process the program forks before Qt starts."""
+        children = f"/proc/{self.process.pid}/task/{self.process.pid}/children"
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            with open(children) as f:
+                for pid in f.read().split():
+                    if process_name(pid) == GUARD_NAME:
+                        return int(pid)
+            time.sleep(0.01)
+        raise AssertionError("the program started no guard")
+
     def trace_lines(self):
         if not os.path.exists(self.trace):
             return []
@@ -253,6 +291,31 @@ def wait_for(condition, what, timeout=15, step=0.05):
             return
         time.sleep(step)
     raise AssertionError(f"timed out waiting for {what}")
+
+
+# How the guard shows in ps, and the one line it says when it restores.
+GUARD_NAME = "Tenvaro-guard"
+
+
+def guard_says(pid):
+    return f"Tenvaro: the port was put back as found after Tenvaro (process {pid}) ended without restoring it\n"
+
+
+def process_name(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return None
+
+
+def process_ended(pid):
+    """Gone, or a zombie nobody has collected yet."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rpartition(")")[2].split()[0] in ("Z", "X")
+    except OSError:
+        return True
 
 
 def trace_line(kind, address, value):

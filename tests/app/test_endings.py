@@ -1,6 +1,8 @@
 """Every way the built Tenvaro can end, one row each: the simulated port's
 file holds the bytes found at start afterwards, the trace ends with the two
-restoring writes, and the exit status is the one this ending gives."""
+restoring writes, and the exit status is the one this ending gives. That
+includes the endings the process gets no say in, where its guard process
+puts the port back."""
 
 import os
 import resource
@@ -9,9 +11,11 @@ import subprocess
 import tempfile
 import time
 import unittest
+from dataclasses import dataclass, field
+from typing import Callable
 
-from desktop import (FAULTS, FOUND, RECORDED, TENVARO, DesktopCase, PortChecks, Run, restore_trace, start_trace,
-                     trace_line)
+from desktop import (FAULTS, FOUND, RECORDED, TENVARO, DesktopCase, PortChecks, Run, Weston, guard_says,
+                     process_ended, restore_trace, start_trace, trace_line)
 
 # Lines in the trace once the window has driven all twelve lines low.
 STARTED = len(start_trace())
@@ -134,6 +138,120 @@ class OnTheDesktop(DesktopCase):
         self.assertEqual(run.port_bytes(), FOUND)
         self.assertEqual(run.stderr.count("File too large"), 1, run.stderr)
         self.assertEqual(run.trace_lines(), start_trace() + ["R 0x378 0x00", "W 0x378 0x01"])
+
+
+@dataclass
+class GuardedEnding:
+    """One way the window's process ends. `end(test, run, window)` ends it;
+    `guard_restores` when the process cannot restore itself and its guard
+    must (the trace then ends with the same two writes, and the guard says so
+    on stderr after `said`, what the program itself says first)."""
+    name: str
+    end: Callable
+    exit_code: int
+    guard_restores: bool = False
+    binary: str = TENVARO
+    env: dict = field(default_factory=dict)
+    wayland: bool = False  # on a headless weston instead of the X desktop, with no clicks
+    said: str = ""
+
+
+def kill_window(test, run, window):
+    run.signal(signal.SIGKILL)
+
+
+def press_x(test, run, window):
+    test.desktop.key(window, "x")
+
+
+def close_button(test, run, window):
+    test.desktop.click(window, "BitBtn1")
+
+
+def to_the_group(number):
+    def send(test, run, window):
+        os.killpg(run.process.pid, number)  # each run is a process group of its own
+    return send
+
+
+def kill_guard_then_close(test, run, window):
+    guard = run.guard_pid()
+    os.kill(guard, signal.SIGKILL)
+    deadline = time.monotonic() + 5
+    while not process_ended(guard) and time.monotonic() < deadline:
+        time.sleep(0.01)
+    test.desktop.click(window, "BitBtn1")
+
+
+def kill_compositor(test, run, window):
+    test.weston.kill()
+
+
+GUARDED_ENDINGS = [
+    GuardedEnding("kill -9 of the window's process", kill_window, -signal.SIGKILL, guard_restores=True),
+    GuardedEnding("the Wayland compositor ended", kill_compositor, 1, guard_restores=True, wayland=True,
+                  said="The Wayland connection broke. Did the Wayland compositor die?\n"),
+    GuardedEnding("_exit inside the program", press_x, 1, guard_restores=True, binary=FAULTS,
+                  env={"TENVARO_TEST_CRASH": "exit"}),
+    GuardedEnding("a normal close", close_button, 0),
+    GuardedEnding("SIGTERM to the process group", to_the_group(signal.SIGTERM), 0),
+    GuardedEnding("Ctrl+C (SIGINT) to the process group", to_the_group(signal.SIGINT), 0),
+    GuardedEnding("kill -9 of the guard alone, then a normal close", kill_guard_then_close, 0),
+]
+# The click each run on the X desktop makes before it ends: D5 high.
+CLICKED = ["R 0x378 0x00", "W 0x378 0x20"]
+
+
+class WhoeverPutsThePortBack(DesktopCase):
+    """The port goes back whoever puts it back: the window's process when it
+    can, else its guard, and nothing else changes."""
+
+    def test_each_ending_leaves_the_port_as_found_and_a_new_tenvaro_starts(self):
+        for row in GUARDED_ENDINGS:
+            with self.subTest(row.name):
+                run, window = self.start_row(row)
+                guard = run.guard_pid()
+                if window:
+                    self.desktop.click(window, "D5")
+                row.end(self, run, window)
+                self.assertFoundWithin(run, seconds=1)
+                run.process.wait(timeout=20)
+                # At once, while a guard may still be letting go of the lock.
+                after = Run(TENVARO, sim=run.sim)
+                self.addCleanup(after.cleanup)
+
+                self.assertEqual(run.wait(), row.exit_code, run.stderr)
+                self.assertEqual(run.trace_lines(),
+                                 start_trace() + ([] if row.wayland else CLICKED) + restore_trace())
+                said = row.said + (guard_says(run.process.pid) if row.guard_restores else "")
+                self.assertEqual(run.stderr, said)
+                self.assertTrue(process_ended(guard), "the guard outlived the window's process")
+
+                after.wait_for_trace(len(start_trace()))
+                after.signal(signal.SIGTERM)
+                self.assertRestored(after)
+
+    def start_row(self, row):
+        """The row's program, each a process group of its own, with its window
+        once it is shown; on Wayland no window the test can click."""
+        if not row.wayland:
+            return self.start_shown(row.binary, extra_env=row.env, preexec_fn=os.setpgrp)
+        self.weston = Weston()
+        self.addCleanup(self.weston.stop)
+        run = Run(row.binary, extra_env={**self.weston.env, **row.env}, unset=["DISPLAY"], preexec_fn=os.setpgrp)
+        self.addCleanup(run.cleanup)
+        # Started means Qt is connected: without the compositor it would
+        # have ended before making the window.
+        run.wait_for_trace(len(start_trace()))
+        time.sleep(0.3)
+        self.assertIsNone(run.process.poll(), "ended on Wayland before the compositor did")
+        return run, None
+
+    def assertFoundWithin(self, run, seconds):
+        deadline = time.monotonic() + seconds
+        while run.port_bytes() != FOUND and time.monotonic() < deadline:
+            time.sleep(0.005)
+        self.assertEqual(run.port_bytes(), FOUND)
 
 
 class WhenQtCannotStart(PortChecks):

@@ -4,6 +4,7 @@
 #include "ParPort.h"
 
 #include <climits>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -64,6 +65,44 @@ TEST_P(RestoreOnceTest, TheFirstRestoresAndNothingElseIsWritten)
         GetParam().second(parPort);
     }
     EXPECT_EQ(port->calls(), restoreCalls(0x5A, 0xE4));
+}
+
+// The restored notice as a test sees it: how many port calls had been made
+// each time it was told.
+const portio::RecordingPort* noticedPort = nullptr;
+std::vector<std::size_t> noticedAfter;
+
+void recordNotice() noexcept
+{
+    noticedAfter.push_back(noticedPort->calls().size());
+}
+
+// A controller with the notice set, one line set high, then `end` run on it
+// and the controller destroyed: noticedAfter, counted from before `end`.
+std::vector<std::size_t> noticesAround(portio::RecordingPort* port, const std::function<void(ParPort&)>& end)
+{
+    noticedPort = port;
+    noticedAfter.clear();
+    {
+        ParPort parPort;
+        parPort.SetRestoredNotice(recordNotice);
+        parPort.SetLine(1, 1);
+        port->clearCalls();
+        end(parPort);
+    }
+    return noticedAfter;
+}
+
+TEST_P(RestoreOnceTest, TheNoticeIsToldOnceRightAfterTheRestoringWrites)
+{
+    EXPECT_EQ(noticesAround(port, [](ParPort& p) { GetParam().first(p); GetParam().second(p); }),
+              std::vector<std::size_t>{2});
+}
+
+TEST_F(ParPortTest, TheDestructorsRestoreTellsTheNoticeAfterItsWrites)
+{
+    EXPECT_EQ(noticesAround(port, [](ParPort&) { EXPECT_EQ(noticedAfter.size(), 0u) << "told before any restore"; }),
+              std::vector<std::size_t>{2});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -65,7 +65,12 @@ INSTANTIATE_TEST_SUITE_P(
         FixCase{"any_full_disk", Resource::File, "append to the trace file /tmp/t", ENOSPC, "free some disk space"},
         FixCase{"device_busy", Resource::ParportDevice, "claim /dev/parport0", EBUSY,
                 "another program is using it; close that program first"},
-        FixCase{"unknown_error", Resource::ParportDevice, "claim /dev/parport0", EIO, ""}),
+        FixCase{"unknown_error", Resource::ParportDevice, "claim /dev/parport0", EIO, ""},
+        // Out of processes or memory: only a process of the program's own
+        // says what to do about it.
+        FixCase{"process_limit", Resource::Process, "start the guard process", EAGAIN,
+                "the user's process limit or the machine's memory is used up; close some programs"},
+        FixCase{"file_short_of_memory", Resource::File, "open the trace file /tmp/t", ENOMEM, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,8 +1,11 @@
 // One Tenvaro per port: the lock refuses a second holder at once and names
-// the first as the kernel knows it, is gone with its holder, and never uses,
-// writes or follows a file another user controls; a real port's shared lock
-// is root's alone, so no other user can hold it against anyone.
+// the first as the kernel knows it, is gone with its holder, waits only for
+// the guard a holder that ended left, and never uses, writes or follows a
+// file another user controls; a real port's shared lock is root's alone, so
+// no other user can hold it against anyone.
 #include "PortLock.h"
+
+#include "LockHolder.h"
 
 #include "Pipe.h"
 #include "TempDir.h"
@@ -11,6 +14,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <grp.h>
@@ -179,6 +183,84 @@ TEST(PortLock, AFileLeftByAKilledHolderDoesNotBlockAndIsNotWritten)
     EXPECT_EQ(fileText(path), "9999999\n");
 }
 
+// A process that took a lock (`take`) and ended, leaving a child of its (its
+// guard) holding the lock's file for `holdFor` more. The taker is collected
+// at once, or left a zombie, as a killed Tenvaro is until its parent collects
+// it.
+class LeftToAGuard {
+public:
+    LeftToAGuard(const std::function<void()>& take, std::chrono::milliseconds holdFor, bool collected)
+    {
+        Pipe guardPid;
+        taker_ = ::fork();
+        if (taker_ == 0) {
+            take();
+            const pid_t guard = ::fork();
+            if (guard == 0) {
+                ::usleep(useconds_t(holdFor.count()) * 1000);
+                ::_exit(0);
+            }
+            (void)!::write(guardPid.write.get(), &guard, sizeof guard);
+            ::_exit(0);
+        }
+        guardPid.write.reset();
+        (void)!::read(guardPid.read.get(), &guard_, sizeof guard_);
+        siginfo_t info{};
+        ::waitid(P_PID, id_t(taker_), &info, WEXITED | (collected ? 0 : WNOWAIT));
+    }
+    ~LeftToAGuard()
+    {
+        ::kill(guard_, SIGKILL);
+        ::waitpid(taker_, nullptr, 0); // the zombie, if it was left one
+    }
+
+    pid_t taker() const { return taker_; }
+    pid_t guard() const { return guard_; }
+
+private:
+    pid_t taker_ = -1;
+    pid_t guard_ = -1;
+};
+
+// Taken and held, for a LeftToAGuard.
+void holdLock(const std::string& path)
+{
+    static std::unique_ptr<PortLock> lock;
+    lock = std::make_unique<PortLock>(path);
+}
+
+class ALockLeftToAGuard : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ALockLeftToAGuard, IsWaitedForAndTakenOnceTheGuardLetsGo)
+{
+    TempDir dir;
+    const std::string path = dir.file("port.lock");
+    LeftToAGuard left([&] { holdLock(path); }, std::chrono::milliseconds(300), GetParam());
+    ASSERT_TRUE(portio::processEnded(left.taker()));
+    ASSERT_FALSE(portio::processEnded(left.guard()));
+    try {
+        PortLock lock(path);
+        EXPECT_TRUE(portio::processEnded(left.guard())) << "taken while the guard still held it";
+    } catch (const PortLock::InUse& e) {
+        FAIL() << "refused while a guard finished: " << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Taker, ALockLeftToAGuard, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "collected" : "a_zombie"; });
+
+TEST(PortLock, AGuardThatNeverLetsGoIsWaitedForTwoSecondsThenRefusedNamingTheTaker)
+{
+    TempDir dir;
+    const std::string path = dir.file("port.lock");
+    LeftToAGuard left([&] { holdLock(path); }, std::chrono::milliseconds(30000), true);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(refusedHolder(path), left.taker());
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::seconds(2));
+    EXPECT_LT(waited, std::chrono::seconds(5));
+}
+
 TEST(PortLock, AnUnusableDirectoryIsAnErrorNotARefusal)
 {
     try {
@@ -305,6 +387,12 @@ TEST_F(SharedLock, RootsIsPrivateToRootAndRefusesEveryUserNamingItsHolder)
     EXPECT_EQ(modeOf(sharedFile()), 0600u);
     EXPECT_THROW(take(), PortLock::InUse);
     EXPECT_EQ(refusalSeenBy(kOtherUser, ::getpid()), 0);
+}
+
+TEST_F(SharedLock, AnotherUserWaitsWhileRootsGuardFinishesThenTakesItsOwn)
+{
+    LeftToAGuard left([&] { static auto lock = take(); }, std::chrono::milliseconds(300), true);
+    EXPECT_EQ(refusalSeenBy(kOtherUser, 0), 1) << "refused while root's guard finished";
 }
 
 TEST_F(SharedLock, UnheldItRefusesNoOneAndEachUserLocksItsOwnFile)

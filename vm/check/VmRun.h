@@ -36,6 +36,9 @@ public:
     // The same from the case's start up to the marker labelled `label`
     // ("gone NAME").
     std::optional<std::vector<IoAccess>> caseAccessesUntil(const std::string& name, const std::string& label) const;
+    // The accesses between the markers labelled `from` and `to` ("signal
+    // NAME", "gone NAME").
+    std::optional<std::vector<IoAccess>> between(const std::string& from, const std::string& to) const;
     // A value the guest reported outside any case ("=== holder 102").
     std::string value(const std::string& key) const;
     // Lines the guest printed outside any case.
@@ -44,7 +47,6 @@ public:
 
 private:
     void readResults(const std::string& path);
-    std::optional<std::vector<IoAccess>> between(const std::string& from, const std::string& to) const;
 
     std::map<std::string, CaseResult> cases_;
     std::map<std::string, std::string> values_;

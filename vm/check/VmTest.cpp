@@ -359,8 +359,8 @@ struct EndingCase {
     const char* guestCase;
     const char* name;
     int exitCode;
-    bool restores;     // SIGKILL gives the program no chance to
     Way way = Way::Ppdev;
+    bool byTheGuard = false; // SIGKILL gives the program no chance: its guard restores
 };
 
 std::ostream& operator<<(std::ostream& out, const EndingCase& c)
@@ -383,15 +383,30 @@ protected:
         ASSERT_NE(data_, -1) << "the guest put nothing on the data lines\n" << allOutput(*result_);
     }
 
-    // The writes the program should have asked for: its start, and the
-    // restore unless it was killed.
+    // The writes the program (and its guard) should have asked for: its
+    // start, and the restore.
     std::vector<RegisterWrite> expectedWrites() const
     {
         PortModel model(GetParam().way, foundData_, foundControl_);
-        std::vector<RegisterWrite> writes = model.sessionWrites(vm::everyLineLow());
-        if (!GetParam().restores)
-            writes.resize(writes.size() - 2);
-        return writes;
+        return model.sessionWrites(vm::everyLineLow());
+    }
+
+    // The restore as the port sees it: the data found, then the control
+    // found (through ppdev with the kernel's own upper bits).
+    std::vector<RegisterWrite> restoreOnTheWire() const
+    {
+        const std::uint8_t control =
+            GetParam().way == Way::Direct ? foundControl_ : std::uint8_t(foundControl_ | kernelBits());
+        return {{PortModel::kData, std::uint8_t(data_)}, {PortModel::kControl, control}};
+    }
+
+    // What the program may say on stderr: nothing, or the guard's one line.
+    std::vector<std::string> expectedStderr() const
+    {
+        if (!GetParam().byTheGuard)
+            return {};
+        return {"Tenvaro: the port was put back as found after Tenvaro (process " +
+                lineStarting(*result_, "app ").substr(4) + ") ended without restoring it"};
     }
 
     std::uint8_t kernelBits() const { return port_.kernelBits(); }
@@ -399,15 +414,17 @@ protected:
     int data_ = -1; // put on the data lines before the program started
 };
 
-TEST_P(Ending, ExitedAsExpectedWithoutAWord)
+TEST_P(Ending, ExitedAsExpectedSayingNothingButTheGuardsLine)
 {
     EXPECT_EQ(lineStarting(*result_, "window not up"), "") << "the window never came up";
     EXPECT_EQ(result_->exitCode, GetParam().exitCode) << "137 from a signal other than SIGKILL means it hung\n"
                                                       << allOutput(*result_);
     // Qt complains on stderr about a missing library, font, locale or
     // runtime folder; none may be missing.
-    EXPECT_EQ(linesStarting(*result_, "stderr: "), std::vector<std::string>{}) << allOutput(*result_);
+    EXPECT_EQ(linesStarting(*result_, "stderr: "), expectedStderr()) << allOutput(*result_);
     EXPECT_EQ(linesStarting(*result_, "stdout: "), std::vector<std::string>{});
+    EXPECT_GT(lineStarting(*result_, "guard ").size(), std::string("guard ").size()) << "the program started no guard";
+    EXPECT_FALSE(contains(allOutput(*result_), "still runs")) << "the guard outlived the program";
 }
 
 TEST_P(Ending, FoundTheRegistersThePortHeld)
@@ -420,10 +437,8 @@ TEST_P(Ending, FoundTheRegistersThePortHeld)
 TEST_P(Ending, AskedForTheModelsWritesAndNothingAfterThem)
 {
     EXPECT_EQ(traceWrites(result_->trace), expectedWrites());
-    if (GetParam().restores) {
-        ASSERT_GE(result_->trace.size(), 2u);
-        EXPECT_EQ(result_->trace.back().rfind("W ", 0), 0u) << "an access after the restore";
-    }
+    ASSERT_GE(result_->trace.size(), 2u);
+    EXPECT_EQ(result_->trace.back().rfind("W ", 0), 0u) << "an access after the restore";
 }
 
 TEST_P(Ending, ThePortSawExactlyThoseWrites)
@@ -431,11 +446,16 @@ TEST_P(Ending, ThePortSawExactlyThoseWrites)
     PortModel model(GetParam().way, foundData_, foundControl_);
     const std::vector<RegisterWrite>& program = port_.program;
     EXPECT_EQ(program, model.onTheWire(expectedWrites(), kernelBits()));
-    if (GetParam().restores) {
-        ASSERT_GE(program.size(), 2u);
-        EXPECT_EQ(program[program.size() - 2], (RegisterWrite{PortModel::kData, std::uint8_t(data_)}));
-        EXPECT_EQ(program.back(), (RegisterWrite{PortModel::kControl, std::uint8_t(foundControl_ | kernelBits())}));
-    }
+    ASSERT_GE(program.size(), 2u);
+    EXPECT_EQ(std::vector<RegisterWrite>(program.end() - 2, program.end()), restoreOnTheWire());
+}
+
+TEST_P(Ending, TheRecordedBytesReachedThePortAfterTheSignalAndNothingElse)
+{
+    const std::string name = GetParam().guestCase;
+    const auto after = run().between("signal " + name, "gone " + name);
+    ASSERT_TRUE(after) << "no markers around the signal in the port trace";
+    EXPECT_EQ(writesIn(*after), restoreOnTheWire());
 }
 
 TEST_P(Ending, LeftThePortFreeForTheNextProgram)
@@ -446,21 +466,30 @@ TEST_P(Ending, LeftThePortFreeForTheNextProgram)
 
 INSTANTIATE_TEST_SUITE_P(
     RealProgram, Ending,
-    ::testing::Values(EndingCase{"app-sigterm", "SIGTERM", 0, true}, EndingCase{"app-sigint", "SIGINT", 0, true},
-                      EndingCase{"app-sighup", "SIGHUP", 0, true},
-                      EndingCase{"app-second", "SIGTERM_after_refusing_a_second", 0, true},
-                      EndingCase{"app-sigkill", "SIGKILL_restores_nothing", 137, false},
-                      EndingCase{"app-ppdev-sudo", "SIGTERM_started_through_sudo", 0, true}),
+    ::testing::Values(EndingCase{"app-sigterm", "SIGTERM", 0}, EndingCase{"app-sigint", "SIGINT", 0},
+                      EndingCase{"app-sighup", "SIGHUP", 0},
+                      EndingCase{"app-second", "SIGTERM_after_refusing_a_second", 0},
+                      EndingCase{"app-ppdev-sudo", "SIGTERM_started_through_sudo", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// SIGKILL: the program cannot restore; the guard it forked before Qt
+// started does, through the same backend (ppdev's claim and descriptor,
+// direct access's I/O permission, inherited).
+INSTANTIATE_TEST_SUITE_P(
+    KilledProgram, Ending,
+    ::testing::Values(EndingCase{"app-sigkill", "ppdev_SIGKILL_restored_by_the_guard", 128 + SIGKILL, Way::Ppdev, true},
+                      EndingCase{"app-direct-sigkill", "direct_SIGKILL_restored_by_the_guard", 128 + SIGKILL,
+                                 Way::Direct, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A crash signal: the handler restores through the backend's signal-safe
 // path (ppdev's ioctls, direct outb), then the process dies of the signal.
 INSTANTIATE_TEST_SUITE_P(
     CrashedProgram, Ending,
-    ::testing::Values(EndingCase{"app-ppdev-sigsegv", "ppdev_SIGSEGV", 128 + SIGSEGV, true, Way::Ppdev},
-                      EndingCase{"app-ppdev-sigabrt", "ppdev_SIGABRT", 128 + SIGABRT, true, Way::Ppdev},
-                      EndingCase{"app-direct-sigsegv", "direct_SIGSEGV", 128 + SIGSEGV, true, Way::Direct},
-                      EndingCase{"app-direct-sigabrt", "direct_SIGABRT", 128 + SIGABRT, true, Way::Direct}),
+    ::testing::Values(EndingCase{"app-ppdev-sigsegv", "ppdev_SIGSEGV", 128 + SIGSEGV, Way::Ppdev},
+                      EndingCase{"app-ppdev-sigabrt", "ppdev_SIGABRT", 128 + SIGABRT, Way::Ppdev},
+                      EndingCase{"app-direct-sigsegv", "direct_SIGSEGV", 128 + SIGSEGV, Way::Direct},
+                      EndingCase{"app-direct-sigabrt", "direct_SIGABRT", 128 + SIGABRT, Way::Direct}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RealProgram, ASecondIsRefusedNamingTheFirstAndTouchesNothing)
@@ -504,6 +533,9 @@ TEST(LeastPrivilege, DirectAccessRunsTheWindowAsTheUserAndStillReachesThePort)
     EXPECT_EQ(statusLine(*result, "Gid"), "status: Gid:" + ids) << allOutput(*result);
     EXPECT_EQ(statusLine(*result, "CapPrm"), "status: CapPrm:\t0000000000000000");
     EXPECT_EQ(statusLine(*result, "CapEff"), "status: CapEff:\t0000000000000000");
+    // Its guard, forked after that, is the same user with nothing more.
+    for (const char* field : {"Uid", "Gid", "CapPrm", "CapEff"})
+        EXPECT_EQ(lineStarting(*result, std::string("guard-status: ") + field + ":"), "guard-" + statusLine(*result, field));
     EXPECT_EQ(result->exitCode, 0) << allOutput(*result);
     EXPECT_EQ(linesStarting(*result, "stderr: "), std::vector<std::string>{}) << allOutput(*result);
 
