@@ -17,6 +17,7 @@ DEB=$2
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAILED: $*" >&2; exit 1; }
+# shellcheck source=tests/package/package-root.sh
 . "$(dirname "$0")/package-root.sh"
 
 [ "$(id -u)" -eq 0 ] || skip "installing a package into a throw-away root needs root (chroot and mounts)"

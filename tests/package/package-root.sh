@@ -33,7 +33,7 @@ prepare_root() {
 # newer.
 prepare_base_tarball() {
     prepare_root
-    [ -f "$BASE_TARBALL" ] && [ "$BASE_TARBALL" -nt "$ROOT/.tenvaro-ready" ] && return 0
+    [ -n "$(find "$BASE_TARBALL" -newer "$ROOT/.tenvaro-ready" 2>/dev/null)" ] && return 0
     echo "packing the root into $BASE_TARBALL (once; kept for reruns)"
     tar -C "$ROOT" --exclude=./.tenvaro-ready -czf "$BASE_TARBALL.new" . && mv "$BASE_TARBALL.new" "$BASE_TARBALL"
 }

@@ -18,6 +18,7 @@ LOG="$BUILD/piuparts.log"
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAILED: $*" >&2; exit 1; }
+# shellcheck source=tests/package/package-root.sh
 . "$(dirname "$0")/package-root.sh"
 
 [ "$(id -u)" -eq 0 ] || skip "piuparts works in a chroot, which needs root"

@@ -8,8 +8,10 @@
 # with build-deb.sh from a copy of the source, differing in all a build must
 # not depend on:
 #   path    another directory, of another length and depth (under /tmp);
-#   time    the clock a year and a month ahead (faketime); SOURCE_DATE_EPOCH
-#           stays the changelog entry's date, as dpkg-buildpackage sets it;
+#   time    the clock a year and a month ahead (faketime; the files' own
+#           times left true, so make sees none in the future);
+#           SOURCE_DATE_EPOCH stays the changelog entry's date, as
+#           dpkg-buildpackage sets it;
 #   umask   0002 instead of 0022 (or the other way round);
 #   locale  fr_FR.UTF-8 (compiled here with localedef) and another time zone;
 #   user    nobody, with another HOME, when run as root (else the same user).
@@ -51,7 +53,7 @@ echo "second build: in $SECOND, clock +398 days, umask $second_umask, LC_ALL=fr_
 status=0
 # shellcheck disable=SC2086 # $as_user is a command line or nothing
 (umask $second_umask && exec env HOME="$WORK/home" LOCPATH="$WORK/locales" LC_ALL=fr_FR.UTF-8 LANG=fr_FR.UTF-8 \
-    LANGUAGE=fr TZ=GMT-14 $as_user faketime -f +398d \
+    LANGUAGE=fr TZ=GMT-14 NO_FAKE_STAT=1 $as_user faketime -f +398d \
     sh "$WORK/source/tests/package/build-deb.sh" "$WORK/source" "$SECOND" "$VERSION") || status=$?
 find "$OUT" -mindepth 1 -delete
 cp "$SECOND"/*.deb "$SECOND/build.log" "$OUT"/ 2>/dev/null || true
