@@ -35,7 +35,7 @@ WORK=$(mktemp -d /tmp/tenvaro-rebuild.XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
 chmod 0755 "$WORK"
 SECOND="$WORK/a/longer/path/for/the/second/build"
-sh "$SRC/tests/package/copy-source.sh" "$SRC" "$WORK/source"
+sh "$(dirname "$0")/copy-source.sh" "$SRC" "$WORK/source"
 mkdir -p "$SECOND" "$WORK/home" "$WORK/locales"
 
 localedef -i fr_FR -f UTF-8 "$WORK/locales/fr_FR.UTF-8" ||
