@@ -15,4 +15,5 @@ $SUDO apt-get install -y -q --no-install-recommends \
     qemu-system-x86 busybox-static cpio kmod \
     python3 libsm-dev libice-dev libxcb1-dev \
     dpkg-dev fakeroot file debootstrap \
-    debhelper devscripts lintian appstream desktop-file-utils
+    debhelper devscripts lintian appstream desktop-file-utils \
+    autopkgtest piuparts diffoscope-minimal faketime locales man-db

@@ -11,6 +11,10 @@ JOBS=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$JOBS"
 ctest --test-dir build --output-on-failure --timeout 900 "$@"
+# What the package checks found (ctest shows a passing test's output only
+# with -V): both packages' SHA-256, the as-installed tests, piuparts.
+grep -h -E '^[0-9a-f]{64}  (first|second): |^[a-z]+ +PASS$|^[0-9.ms]+ PASS: All tests' \
+    build/Testing/Temporary/LastTest.log 2>/dev/null || true
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTENVARO_SANITIZE=ON -DTENVARO_BUILD_BENCHMARKS=OFF
 cmake --build build-sanitize -j"$JOBS"

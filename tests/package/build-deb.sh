@@ -26,17 +26,8 @@ changelog_version=$(dpkg-parsechangelog -l "$SRC/debian/changelog" -S Version)
 [ "$changelog_version" = "$VERSION" ] ||
     fail "debian/changelog is at $changelog_version, the program at $VERSION: add a changelog entry (dch -v $VERSION)"
 
-# The copy leaves out what .gitignore leaves out: build trees (OUT_DIR's
-# among them, when it is inside the source) and an earlier package build's
-# leftovers.
-case "$OUT/" in
-    "$SRC"/*) inside="--exclude=./${OUT#"$SRC"/}" ;;
-    *) inside="" ;;
-esac
 find "$OUT" -mindepth 1 -delete
-mkdir "$OUT/tenvaro"
-# shellcheck disable=SC2086 # $inside is one option or none
-tar -C "$SRC" --exclude-vcs --exclude='./build*' --exclude='./obj-*' $inside -cf - . | tar -C "$OUT/tenvaro" -xf -
+sh "$(dirname "$0")/copy-source.sh" "$SRC" "$OUT/tenvaro"
 
 started=$(date +%s)
 (cd "$OUT/tenvaro" && dpkg-buildpackage -b -us -uc -J"$(nproc)") >"$OUT/build.log" 2>&1 ||

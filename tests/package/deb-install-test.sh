@@ -5,40 +5,22 @@
 #
 #   deb-install-test.sh BUILD_DIR TENVARO.deb [--prepare-root]
 #
-# The minimal root is made once with debootstrap and kept in BUILD_DIR; each
-# run works on a throw-away overlay of it, so the cached root stays fresh.
-# Downloaded packages are kept beside it, which makes reruns quick.
+# The minimal root is made once with debootstrap and kept in BUILD_DIR
+# (package-root.sh); each run works on a throw-away overlay of it, so the
+# cached root stays fresh. Downloaded packages are kept beside it, which
+# makes reruns quick.
 # Needs root (chroot, mounts); exits 77 (skipped) otherwise.
 set -eu
 
 BUILD=$(cd "$1" && pwd)
 DEB=$2
-CACHE="$BUILD/package-root"
-ROOT="$CACHE/bookworm"
-ARCHIVES="$CACHE/archives"
-MIRROR="${TENVARO_DEBIAN_MIRROR:-http://deb.debian.org/debian}"
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAILED: $*" >&2; exit 1; }
+# shellcheck source=tests/package/package-root.sh
+. "$(dirname "$0")/package-root.sh"
 
 [ "$(id -u)" -eq 0 ] || skip "installing a package into a throw-away root needs root (chroot and mounts)"
-command -v debootstrap >/dev/null || fail "debootstrap is missing; run scripts/setup.sh"
-
-prepare_root() {
-    [ -f "$ROOT/.tenvaro-ready" ] && return 0
-    echo "making a minimal Debian 12 root in $ROOT (once; kept for reruns)"
-    rm -rf "$ROOT"
-    mkdir -p "$CACHE" "$ARCHIVES"
-    debootstrap --variant=minbase --cache-dir="$ARCHIVES" bookworm "$ROOT" "$MIRROR" >"$CACHE/debootstrap.log" 2>&1 ||
-        { tail -20 "$CACHE/debootstrap.log"; fail "debootstrap failed (log: $CACHE/debootstrap.log)"; }
-    echo "deb $MIRROR bookworm main" >"$ROOT/etc/apt/sources.list"
-    # A throw-away root needs no fsync after every file dpkg unpacks.
-    echo force-unsafe-io >"$ROOT/etc/dpkg/dpkg.cfg.d/tenvaro-unsafe-io"
-    # Package lists are fetched once here, not on every run.
-    chroot "$ROOT" apt-get update -q >"$CACHE/apt-update.log" 2>&1 ||
-        { tail -20 "$CACHE/apt-update.log"; fail "apt-get update in the new root failed"; }
-    touch "$ROOT/.tenvaro-ready"
-}
 
 # In a mount namespace of its own, so every mount goes away with it, however
 # the test ends.
