@@ -95,6 +95,11 @@ cat >"$out/root/etc/fonts/fonts.conf" <<'EOF'
   <cachedir>/tmp/fontconfig</cachedir>
 </fontconfig>
 EOF
+# The cache folder is there from the start, open to every user like /tmp:
+# two programs starting at once would race to make it, and fontconfig, when
+# its mkdir loses, says "Fontconfig error: No writable cache directories".
+mkdir -p "$out/root/tmp/fontconfig"
+chmod 1777 "$out/root/tmp/fontconfig"
 chmod 0755 "$out/root/init"
 (cd "$out/root" && find . | cpio -o -H newc --quiet) >"$out/initramfs.cpio"
 
