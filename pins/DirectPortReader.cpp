@@ -2,12 +2,13 @@
 #include "DirectPortReader.h"
 
 #include "DirectPort.h"
+#include "PortError.h"
 #include "PortLayout.h"
 #include "PortText.h"
 
-std::string DirectPortReader::unavailableReason(const portio::PortChoice& port)
+void DirectPortReader::check(const portio::PortChoice& port)
 {
-    return portio::DirectPort::unavailableReason(port.base);
+    portio::DirectPort::check(port.base);
 }
 
 DirectPortReader::DirectPortReader(const portio::PortChoice& port)
@@ -26,10 +27,11 @@ std::optional<PortRegisters> DirectPortReader::read()
                          port_->read(at + PortLayout::kControlOffset)};
 }
 
-std::string DirectPortReader::writeStatus(std::uint8_t)
+void DirectPortReader::writeStatus(std::uint8_t)
 {
     // The status lines are driven by what is attached, not by the computer.
-    return "the inputs of a real port are set by what is attached to it";
+    throw portio::PortError(portio::PortError::Kind::Unavailable,
+                            "the inputs of a real port are set by what is attached to it");
 }
 
 std::string DirectPortReader::description() const

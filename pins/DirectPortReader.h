@@ -14,14 +14,15 @@ class DirectPort;
 
 class DirectPortReader : public RegisterSource {
 public:
-    // Empty when the port can be read; otherwise why not, and how to fix it.
-    static std::string unavailableReason(const portio::PortChoice& port = {});
+    // Returns when the port can be read; otherwise throws portio::PortError
+    // saying why not, and how to fix it.
+    static void check(const portio::PortChoice& port = {});
 
     explicit DirectPortReader(const portio::PortChoice& port = {});
     ~DirectPortReader() override;
 
     std::optional<PortRegisters> read() override;
-    std::string writeStatus(std::uint8_t status) override;
+    void writeStatus(std::uint8_t status) override;
     bool canWriteStatus() const override { return false; }
     std::string watchedFile() const override { return {}; }
     std::string description() const override;

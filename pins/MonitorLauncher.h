@@ -29,7 +29,8 @@ public:
     // port's registers; then, whatever the port, gives up borrowed root (see
     // PrivilegeDrop.h), so that neither Qt nor the files the user names are
     // reached as root; plan() then watches the port taken here. A drop that
-    // fails ends the program (exit 1). True when Qt may read the command
+    // fails throws portio::PortError (PrivilegesKept): the program ends
+    // with its message and exit code. True when Qt may read the command
     // line; false while the process stays privileged (root logged in
     // directly), since Qt's options (-platformpluginpath) load code.
     static bool beforeQt(int argc, const char* const* argv);

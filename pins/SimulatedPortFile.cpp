@@ -1,15 +1,14 @@
 // Reading and presetting the simulated port's file.
 #include "SimulatedPortFile.h"
 
-#include "ErrnoMessage.h"
 #include "FileDescriptor.h"
+#include "PortError.h"
 #include "PortLayout.h"
 #include "PortText.h"
 #include "SimulatedPort.h"
 #include "PrintableText.h"
 
 #include <cerrno>
-#include <stdexcept>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -38,7 +37,7 @@ std::optional<PortRegisters> SimulatedPortFile::read()
     FileDescriptor fd;
     try {
         fd = open(O_RDONLY);
-    } catch (const std::runtime_error&) {
+    } catch (const portio::PortError&) {
         return std::nullopt; // shown as unreadable until a proper file is back
     }
     std::uint8_t bytes[PortLayout::kRegisterCount];
@@ -48,21 +47,15 @@ std::optional<PortRegisters> SimulatedPortFile::read()
                          bytes[PortLayout::kControlOffset]};
 }
 
-std::string SimulatedPortFile::writeStatus(std::uint8_t status)
+void SimulatedPortFile::writeStatus(std::uint8_t status)
 {
     // In place, never by replacing the file: the application keeps it open.
-    FileDescriptor fd;
-    try {
-        fd = open(O_WRONLY);
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
+    const FileDescriptor fd = open(O_WRONLY);
     if (::pwrite(fd.get(), &status, 1, PortLayout::kStatusOffset) != 1) {
         const int error = errno;
-        return portio::errnoMessage(portio::Resource::File, "write the simulated port " + portio::printable(path_),
-                                    error);
+        throw portio::PortError::fromErrno(portio::PortError::Kind::Unavailable, portio::Resource::File,
+                                           "write the simulated port " + portio::printable(path_), error);
     }
-    return {};
 }
 
 std::string SimulatedPortFile::description() const

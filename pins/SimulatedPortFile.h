@@ -10,7 +10,7 @@ class SimulatedPortFile : public RegisterSource {
 public:
     // Creates the file with an idle port's bytes if it is not there yet (so
     // the monitor may start before the application); throws
-    // std::runtime_error with a message saying how to fix it otherwise.
+    // portio::PortError with a message saying how to fix it otherwise.
     // `port` is the one the file stands for (named in the description).
     // Every opening, the first and each re-read, takes only a regular file
     // of this user's; with Links::Refuse (the default file, in a directory
@@ -19,7 +19,7 @@ public:
                                portio::Links links = portio::Links::Follow);
 
     std::optional<PortRegisters> read() override;
-    std::string writeStatus(std::uint8_t status) override;
+    void writeStatus(std::uint8_t status) override;
     bool canWriteStatus() const override { return true; }
     std::string watchedFile() const override { return path_; }
     std::string description() const override;

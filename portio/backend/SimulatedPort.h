@@ -29,7 +29,7 @@ public:
     // Opens (creating if need be) the file, which must be a regular file of
     // this user (see RegularFile.h); the default file, whose name anyone can
     // guess, is opened with Links::Refuse. Throws
-    // std::runtime_error with a message that says how to fix it when that
+    // PortError with a message that says how to fix it when that
     // cannot be done.
     explicit SimulatedPort(std::string path, std::uint32_t base = PortLayout::kStandardBase,
                            Links links = Links::Follow);
@@ -42,7 +42,7 @@ public:
 
     // A file in this user's private directory (see PrivateDirectory.h),
     // named after the port's base (tenvaro-port-378 for the first standard
-    // port). Throws std::runtime_error when that directory cannot be had.
+    // port). Throws PortError when that directory cannot be had.
     static std::string defaultPath(std::uint32_t base = PortLayout::kStandardBase);
 
 private:

@@ -30,7 +30,7 @@ bool allOf(const std::string& text, int (*is)(int))
 
 [[noreturn]] void reject(const std::string& value, const std::string& why)
 {
-    throw PortChoice::Invalid(std::string(PortChoice::kVariable) + "=" + printable(value) + " " + why + "; give " +
+    throw PortError(PortError::Kind::BadConfiguration, std::string(PortChoice::kVariable) + "=" + printable(value) + " " + why + "; give " +
                               PortChoice::kForms);
 }
 

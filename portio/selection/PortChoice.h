@@ -4,11 +4,11 @@
 // for the base the kernel lists for it.
 #pragma once
 
+#include "PortError.h"
 #include "PortLayout.h"
 #include "PortText.h"
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 namespace portio {
@@ -27,14 +27,10 @@ struct PortChoice {
         "a base address in hex from 0x0000 to 0xFFF8 and a multiple of 4 (such as 0x378, 0x278 or 0xD010) "
         "or a ppdev device (parport1 or /dev/parport1)";
 
-    // The value is not one of the accepted forms, or names a device the
-    // kernel does not list; the message names the variable and the forms.
-    struct Invalid : std::runtime_error {
-        using std::runtime_error::runtime_error;
-    };
-
     // `value` as the environment gives it (null when unset). Looks a device
-    // up in `directory`; throws Invalid.
+    // up in `directory`. Throws PortError (BadConfiguration) when the value
+    // is not one of the accepted forms, or names a device the kernel does
+    // not list; the message names the variable and the forms.
     static PortChoice parse(const char* value, const ParportDirectory& directory);
 
     // "378", "D010": the base as it appears in the names of per-port files.
