@@ -6,14 +6,14 @@
 #include "PortLayout.h"
 #include "PortText.h"
 
-void DirectPortReader::check(const portio::PortChoice& port)
+void DirectPortReader::check(const portio::ChosenPort& port)
 {
-    portio::DirectPort::check(port.base);
+    portio::DirectPort::check(port.base());
 }
 
-DirectPortReader::DirectPortReader(const portio::PortChoice& port)
+DirectPortReader::DirectPortReader(const portio::ChosenPort& port)
     : choice_(port)
-    , port_(std::make_unique<portio::DirectPort>(port.base))
+    , port_(std::make_unique<portio::DirectPort>(port.base()))
 {
 }
 
@@ -22,7 +22,7 @@ DirectPortReader::~DirectPortReader() = default;
 std::optional<PortRegisters> DirectPortReader::read()
 {
     using portio::PortLayout;
-    const std::uint32_t at = choice_.base;
+    const std::uint32_t at = choice_.base();
     return PortRegisters{port_->read(at + PortLayout::kDataOffset), port_->read(at + PortLayout::kStatusOffset),
                          port_->read(at + PortLayout::kControlOffset)};
 }
@@ -36,6 +36,6 @@ void DirectPortReader::writeStatus(std::uint8_t)
 
 std::string DirectPortReader::description() const
 {
-    const std::string device = choice_.device.empty() ? "" : " (" + choice_.device + ")";
-    return "Real port " + portio::hexAddress(choice_.base) + device + ", read directly (read-only)";
+    const std::string device = choice_.device().empty() ? "" : " (" + choice_.device() + ")";
+    return "Real port " + choice_.hexName() + device + ", read directly (read-only)";
 }

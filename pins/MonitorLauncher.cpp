@@ -38,17 +38,17 @@ struct SimulatedPortPath {
 };
 
 // Throws portio::PortError when the default file's directory cannot be had.
-SimulatedPortPath simulatedPortPath(const QCommandLineParser& parser, const portio::PortChoice& port)
+SimulatedPortPath simulatedPortPath(const QCommandLineParser& parser, const portio::ChosenPort& port)
 {
     if (parser.isSet(QStringLiteral("sim")))
         return {parser.value(QStringLiteral("sim"))};
     const QString fromEnvironment = qEnvironmentVariable("TENVARO_PORTIO_SIM");
     if (!fromEnvironment.isEmpty())
         return {fromEnvironment};
-    return {QString::fromStdString(portio::SimulatedPort::defaultPath(port.base)), portio::Links::Refuse};
+    return {QString::fromStdString(portio::SimulatedPort::defaultPath(port)), portio::Links::Refuse};
 }
 
-LaunchPlan openSimulated(const QCommandLineParser& parser, const portio::PortChoice& port)
+LaunchPlan openSimulated(const QCommandLineParser& parser, const portio::ChosenPort& port)
 {
     try {
         const SimulatedPortPath file = simulatedPortPath(parser, port);
@@ -62,7 +62,7 @@ LaunchPlan openSimulated(const QCommandLineParser& parser, const portio::PortCho
     }
 }
 
-portio::PortChoice chosenPort()
+portio::ChosenPort chosenPort()
 {
     return portio::PortChoice::parse(std::getenv(portio::PortChoice::kVariable), portio::ParportDirectory());
 }
@@ -79,7 +79,7 @@ TakenPort& directPort()
     static TakenPort taken = [] {
         TakenPort port;
         try {
-            const portio::PortChoice choice = chosenPort();
+            const portio::ChosenPort choice = chosenPort();
             DirectPortReader::check(choice);
             port.reader = std::make_unique<DirectPortReader>(choice);
         } catch (const portio::PortError& e) {
@@ -157,7 +157,7 @@ LaunchPlan MonitorLauncher::plan(const QStringList& arguments)
         return stop(QStringLiteral("tenvaro-pins: unexpected argument %1\n%2")
                         .arg(parser.positionalArguments().first(), parser.helpText()),
                     kBadConfiguration);
-    portio::PortChoice port;
+    portio::ChosenPort port;
     try {
         port = chosenPort();
     } catch (const portio::PortError& e) {

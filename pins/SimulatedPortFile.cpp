@@ -15,13 +15,13 @@
 using portio::FileDescriptor;
 using portio::PortLayout;
 
-SimulatedPortFile::SimulatedPortFile(std::string path, const portio::PortChoice& port, portio::Links links)
+SimulatedPortFile::SimulatedPortFile(std::string path, const portio::ChosenPort& port, portio::Links links)
     : path_(std::move(path))
     , port_(port)
     , links_(links)
 {
     // The port itself knows how a new file starts; opening it once is enough.
-    portio::SimulatedPort create(path_, port_.base, links_);
+    portio::SimulatedPort create(path_, port_.base(), links_);
 }
 
 // Reopened on every use, since another program may have replaced the file;
@@ -60,5 +60,5 @@ void SimulatedPortFile::writeStatus(std::uint8_t status)
 
 std::string SimulatedPortFile::description() const
 {
-    return "Simulated port " + portio::hexAddress(port_.base) + ": " + path_;
+    return "Simulated port " + port_.hexName() + ": " + path_;
 }

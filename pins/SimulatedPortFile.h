@@ -2,7 +2,7 @@
 // file replaced by another program (rather than written in place) is seen.
 #pragma once
 
-#include "PortChoice.h"
+#include "ChosenPort.h"
 #include "RegisterSource.h"
 #include "RegularFile.h"
 
@@ -15,7 +15,7 @@ public:
     // Every opening, the first and each re-read, takes only a regular file
     // of this user's; with Links::Refuse (the default file, in a directory
     // others may write) never through a symbolic link.
-    explicit SimulatedPortFile(std::string path, const portio::PortChoice& port = {},
+    explicit SimulatedPortFile(std::string path, const portio::ChosenPort& port = portio::ChosenPort(),
                                portio::Links links = portio::Links::Follow);
 
     std::optional<PortRegisters> read() override;
@@ -23,12 +23,12 @@ public:
     bool canWriteStatus() const override { return true; }
     std::string watchedFile() const override { return path_; }
     std::string description() const override;
-    std::uint32_t base() const override { return port_.base; }
+    std::uint32_t base() const override { return port_.base(); }
 
 private:
     portio::FileDescriptor open(int flags) const;
 
     std::string path_;
-    portio::PortChoice port_;
+    portio::ChosenPort port_;
     portio::Links links_;
 };

@@ -31,8 +31,8 @@ constexpr std::uint8_t kControlLines = 0x0F;
 
 } // namespace
 
-PpdevPort::PpdevPort(const ParportDirectory& directory, std::uint32_t base)
-    : base_(base)
+PpdevPort::PpdevPort(const ParportDirectory& directory, const ChosenPort& port)
+    : base_(port.base())
 {
     open(directory);
 }

@@ -13,6 +13,7 @@
 // the claim.
 #pragma once
 
+#include "ChosenPort.h"
 #include "FileDescriptor.h"
 #include "PortBackend.h"
 
@@ -25,10 +26,10 @@ class ParportDirectory;
 
 class PpdevPort : public PortBackend {
 public:
-    // Finds the device for `base`, opens and claims it; throws PortError
+    // Finds the device for `port`, opens and claims it; throws PortError
     // (why, and how to fix it): Unavailable when the port is not there or
     // not permitted, Held when someone else is registered on it.
-    PpdevPort(const ParportDirectory& directory, std::uint32_t base);
+    PpdevPort(const ParportDirectory& directory, const ChosenPort& port);
     ~PpdevPort() override;
     PpdevPort(const PpdevPort&) = delete;
     PpdevPort& operator=(const PpdevPort&) = delete;

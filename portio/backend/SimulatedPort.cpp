@@ -83,9 +83,9 @@ void SimulatedPort::emergencyWrite(std::uint32_t address, std::uint8_t value) no
         (void)!::pwrite(fd_.get(), &value, 1, address - base_);
 }
 
-std::string SimulatedPort::defaultPath(std::uint32_t base)
+std::string SimulatedPort::defaultPath(const ChosenPort& port)
 {
-    return privateDirectory() + "/tenvaro-port-" + fileTag(base);
+    return privateDirectory() + "/tenvaro-port-" + port.fileTag();
 }
 
 } // namespace portio

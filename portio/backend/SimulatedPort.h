@@ -8,6 +8,7 @@
 // writes, as on an empty ISA bus.
 #pragma once
 
+#include "ChosenPort.h"
 #include "FileDescriptor.h"
 #include "PortBackend.h"
 #include "PortLayout.h"
@@ -43,7 +44,7 @@ public:
     // A file in this user's private directory (see PrivateDirectory.h),
     // named after the port's base (tenvaro-port-378 for the first standard
     // port). Throws PortError when that directory cannot be had.
-    static std::string defaultPath(std::uint32_t base = PortLayout::kStandardBase);
+    static std::string defaultPath(const ChosenPort& port = ChosenPort());
 
 private:
     void fillMissingBytes();

@@ -74,7 +74,7 @@ struct Request {
     const Privileges& privileges;
     bool dropping; // root (or a capability) is to be given up
     ParportDirectory directory;
-    PortChoice port;
+    ChosenPort port;
     std::string simPath; // empty for the default file
 };
 
@@ -90,20 +90,20 @@ void giveUp(const Request& request)
 
 std::unique_ptr<PortBackend> viaPpdev(const Request& request)
 {
-    return std::make_unique<PpdevPort>(request.directory, request.port.base);
+    return std::make_unique<PpdevPort>(request.directory, request.port);
 }
 
 std::unique_ptr<PortBackend> viaDirect(const Request& request)
 {
-    DirectPort::check(request.port.base);
-    return std::make_unique<DirectPort>(request.port.base);
+    DirectPort::check(request.port.base());
+    return std::make_unique<DirectPort>(request.port.base());
 }
 
 // Who else the kernel has registered on the port, in words; empty when
 // nobody is, or when the parport driver does not list the port at all.
 std::vector<std::string> holdersOfPort(const Request& request)
 {
-    const std::optional<std::string> port = request.directory.portAt(request.port.base);
+    const std::optional<std::string> port = request.directory.portAt(request.port.base());
     return port ? request.directory.holders(*port) : std::vector<std::string>{};
 }
 
@@ -115,7 +115,7 @@ Selection simulated(const Request& request, std::string& path)
     giveUp(request);
     const std::string writable = "; set TENVARO_PORTIO_SIM to a writable file path";
     try {
-        path = request.simPath.empty() ? SimulatedPort::defaultPath(request.port.base) : request.simPath;
+        path = request.simPath.empty() ? SimulatedPort::defaultPath(request.port) : request.simPath;
     } catch (const PortError& e) {
         throw e.as(Kind::BadConfiguration, writable);
     }
@@ -130,7 +130,7 @@ Selection simulated(const Request& request, std::string& path)
         throw e.as(Kind::BadConfiguration, writable);
     }
     try {
-        return locked(std::move(lock), std::make_unique<SimulatedPort>(path, request.port.base, links));
+        return locked(std::move(lock), std::make_unique<SimulatedPort>(path, request.port.base(), links));
     } catch (const PortError& e) {
         throw e.as(Kind::BadConfiguration, "; set TENVARO_PORTIO_SIM to a regular file in a writable directory");
     }
@@ -143,7 +143,7 @@ Selection simulated(const Request& request, std::string& path)
 std::vector<std::string> otherPorts(const Request& request)
 {
     const ParportDirectory& directory = request.directory;
-    if (directory.portAt(request.port.base))
+    if (directory.portAt(request.port.base()))
         return {};
     std::vector<ListedPort> ports;
     for (const ParportDirectory::Port& port : directory.listing())
@@ -159,7 +159,7 @@ std::vector<std::string> otherPorts(const Request& request)
 std::string fallbackNotice(const Request& request, const std::string& simPath, const std::string& ppdev,
                            const std::string& direct)
 {
-    std::string notice = "Tenvaro could not use the parallel port at " + hexAddress(request.port.base) +
+    std::string notice = "Tenvaro could not use the parallel port at " + request.port.hexName() +
                          " and drives a simulated port instead (its registers are kept in " + printable(simPath) +
                          "; no pin on this machine changes: watch the simulated pins with tenvaro-pins)."
                          "\n\nThrough ppdev: " + ppdev + ".\n\nDirectly: " + direct + ".";
@@ -210,7 +210,7 @@ Selection realPort(const std::string& mode, const Request& request)
 {
     const std::string shared =
         request.paths.lockDirectory.empty() ? PortLock::kSharedDirectory : request.paths.lockDirectory;
-    const std::string port = "the parallel port at " + hexAddress(request.port.base);
+    const std::string port = "the parallel port at " + request.port.hexName();
     std::unique_ptr<PortLock> lock;
     try {
         // One lock per port, by its base, however the port was named.
@@ -266,7 +266,7 @@ Selection BackendSelector::select(const Getenv& getenv, const SystemPaths& paths
         badConfiguration("TENVARO_PORTIO=" + printable(mode) + " is not a port backend; use one of: " + kModes);
 
     Request request{paths, privileges, privileges.pending(),
-                    ParportDirectory(paths.parportProc, paths.devices, paths.processes), {},
+                    ParportDirectory(paths.parportProc, paths.devices, paths.processes), ChosenPort(),
                     valueOf(getenv, "TENVARO_PORTIO_SIM")};
     request.port = PortChoice::parse(getenv(PortChoice::kVariable), request.directory);
 
@@ -290,7 +290,7 @@ Selection BackendSelector::select(const Getenv& getenv, const SystemPaths& paths
     if (!tracePath.empty() && !trace)
         openTrace();
     // The trace shows the addresses the controller used, before they move.
-    chosen.backend = std::make_unique<RemappedPort>(std::move(chosen.backend), request.port.base);
+    chosen.backend = std::make_unique<RemappedPort>(std::move(chosen.backend), request.port.base());
     if (trace)
         chosen.backend = std::make_unique<TracingPort>(std::move(chosen.backend), std::move(trace), tracePath);
     return chosen;

@@ -1,9 +1,11 @@
 // Which parallel port Tenvaro drives, from the variable TENVARO_PORT: unset
 // means the first standard port (0x378); otherwise a base address in hex
 // (0x278, 0xD010) or a ppdev device (parport1, /dev/parport1), which stands
-// for the base the kernel lists for it.
+// for the base the kernel lists for it. Read once, into the ChosenPort that
+// is handed down to the backend.
 #pragma once
 
+#include "ChosenPort.h"
 #include "PortError.h"
 #include "PortLayout.h"
 #include "PortText.h"
@@ -31,13 +33,7 @@ struct PortChoice {
     // up in `directory`. Throws PortError (BadConfiguration) when the value
     // is not one of the accepted forms, or names a device the kernel does
     // not list; the message names the variable and the forms.
-    static PortChoice parse(const char* value, const ParportDirectory& directory);
-
-    // "378", "D010": the base as it appears in the names of per-port files.
-    std::string fileTag() const;
-
-    std::uint32_t base = kDefaultBase;
-    std::string device; // "parport1" when the port was named by its device
+    static ChosenPort parse(const char* value, const ParportDirectory& directory);
 };
 
 } // namespace portio

@@ -75,9 +75,9 @@ TEST_P(AcceptedValue, ChoosesThatPort)
 {
     TwoListedPorts machine;
     const GoodCase& c = GetParam();
-    const PortChoice choice = PortChoice::parse(c.value ? c.value->c_str() : nullptr, machine.directory());
-    EXPECT_EQ(choice.base, c.base);
-    EXPECT_EQ(choice.device, c.device);
+    const portio::ChosenPort choice = PortChoice::parse(c.value ? c.value->c_str() : nullptr, machine.directory());
+    EXPECT_EQ(choice.base(), c.base);
+    EXPECT_EQ(choice.device(), c.device);
     EXPECT_EQ(choice.fileTag(), c.tag);
 }
 
@@ -149,11 +149,11 @@ TEST(PortChoice, ADeviceWithoutTheParportDriverSaysToLoadIt)
 TEST(PortChoice, TheSimulatedPortsDefaultFileIsNamedAfterTheBaseAndKeeps378sName)
 {
     const std::string first = portio::SimulatedPort::defaultPath();
-    EXPECT_EQ(portio::SimulatedPort::defaultPath(PortChoice{}.base), first);
+    EXPECT_EQ(portio::SimulatedPort::defaultPath(portio::ChosenPort()), first);
     EXPECT_TRUE(contains(first, "/tenvaro-port-378")) << first;
     std::string pci = first;
     pci.replace(pci.find("378"), 3, "D010");
-    EXPECT_EQ(portio::SimulatedPort::defaultPath(0xD010), pci);
+    EXPECT_EQ(portio::SimulatedPort::defaultPath(portio::ChosenPort(0xD010)), pci);
 }
 
 TEST(PortLockPerPort, TenvarosOnTwoPortsRunSideBySideAndTwoOnOnePortAreRefused)
