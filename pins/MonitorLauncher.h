@@ -5,6 +5,7 @@
 // had; 2 for a bad option or environment value (nothing touched then).
 #pragma once
 
+#include "PortError.h"
 #include "RegisterSource.h"
 
 #include <QString>
@@ -22,8 +23,8 @@ struct LaunchPlan {
 
 class MonitorLauncher {
 public:
-    static constexpr int kPortUnavailable = 1;
-    static constexpr int kBadConfiguration = 2;
+    static constexpr int kPortUnavailable = portio::PortError::exitCode(portio::PortError::Kind::Unavailable);
+    static constexpr int kBadConfiguration = portio::PortError::exitCode(portio::PortError::Kind::BadConfiguration);
 
     // Before Qt starts. With --direct among the arguments, takes the real
     // port's registers; then, whatever the port, gives up borrowed root (see

@@ -1,4 +1,4 @@
-// The exit code and the way of telling for each kind of failure.
+// A failure below the window, with its message made once.
 #include "PortError.h"
 
 namespace portio {
@@ -18,16 +18,6 @@ PortError PortError::fromErrno(Kind kind, Resource resource, const std::string& 
 PortError PortError::as(Kind kind, const std::string& advice) const
 {
     return PortError(kind, what() + advice, holder_);
-}
-
-int PortError::exitCode(Kind kind)
-{
-    return kind == Kind::BadConfiguration ? 2 : 1;
-}
-
-bool PortError::toldOnStderr(Kind kind)
-{
-    return kind == Kind::BadConfiguration || kind == Kind::PrivilegesKept;
 }
 
 } // namespace portio

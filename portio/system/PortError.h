@@ -34,9 +34,12 @@ public:
     PortError as(Kind kind, const std::string& advice = "") const;
 
     // How the program ends on it.
-    static int exitCode(Kind kind);
+    static constexpr int exitCode(Kind kind) { return kind == Kind::BadConfiguration ? 2 : 1; }
     // Told as a line on stderr before any window, rather than in a message box.
-    static bool toldOnStderr(Kind kind);
+    static constexpr bool toldOnStderr(Kind kind)
+    {
+        return kind == Kind::BadConfiguration || kind == Kind::PrivilegesKept;
+    }
     int exitCode() const { return exitCode(kind_); }
     bool toldOnStderr() const { return toldOnStderr(kind_); }
 
