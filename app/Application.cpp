@@ -59,13 +59,14 @@ QString Application::titleFor(const QString& executablePath)
 
 bool Application::Initialize()
 {
-    const std::string failure = portio::startupFailure();
-    if (!failure.empty()) {
-        showMessage(QString::fromStdString(failure), true);
+    // The one place a start-up failure becomes the user's message; those
+    // told on stderr ended the process before Qt started.
+    const portio::StartupOutcome& outcome = portio::startupOutcome();
+    if (outcome.failure) {
+        showMessage(QString::fromUtf8(outcome.failure->what()), true);
         return false;
     }
-    const std::string notice = portio::startupNotice();
-    if (!notice.empty()) {
+    if (const std::string& notice = outcome.notice; !notice.empty()) {
         showMessage(QString::fromStdString(notice), false);
     }
     return true;

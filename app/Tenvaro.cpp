@@ -4,9 +4,9 @@
 // gets there, by ParPort1's static destruction, by the handlers set up below
 // or, when the process gets no say in its ending, by its guard process.
 #include "Application.h"
-#include "BackendSlot.h"
 #include "CrashRestore.h"
 #include "PlatformStart.h"
+#include "PortAccess.h"
 #include "PortGuard.h"
 #include "SignalBridge.h"
 #include "StandardStreams.h"
@@ -52,7 +52,7 @@ void guardThePort()
 {
     ParPort1.SetRestoredNotice(PortGuard::restored);
     // A stand-in for a port that cannot be had touches nothing: no guard.
-    if (portio::startupFailure().empty())
+    if (!portio::startupOutcome().failure)
         PortGuard::start(restoreFromSignal);
 }
 
@@ -84,6 +84,8 @@ int main(int argc, char* argv[])
     static char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
     static int qtArgc = 1;
 
+    if (const std::optional<int> refused = portio::refusedAtStart())
+        return *refused; // before the guard, Qt or any window: the port was never touched
     guardThePort();
     std::optional<PlatformStart> platformStart(std::in_place, [] { ParPort1.Restore(); });
     Application app(qtArgc, qtArgv);

@@ -2,17 +2,18 @@
 #include "DirectPortReader.h"
 
 #include "DirectPort.h"
+#include "PortError.h"
 #include "PortLayout.h"
 #include "PortText.h"
 
-std::string DirectPortReader::unavailableReason(const portio::PortChoice& port)
+void DirectPortReader::check(const portio::ChosenPort& port)
 {
-    return portio::DirectPort::unavailableReason(port.base);
+    portio::DirectPort::check(port.base());
 }
 
-DirectPortReader::DirectPortReader(const portio::PortChoice& port)
+DirectPortReader::DirectPortReader(const portio::ChosenPort& port)
     : choice_(port)
-    , port_(std::make_unique<portio::DirectPort>(port.base))
+    , port_(std::make_unique<portio::DirectPort>(port.base()))
 {
 }
 
@@ -21,19 +22,20 @@ DirectPortReader::~DirectPortReader() = default;
 std::optional<PortRegisters> DirectPortReader::read()
 {
     using portio::PortLayout;
-    const std::uint32_t at = choice_.base;
+    const std::uint32_t at = choice_.base();
     return PortRegisters{port_->read(at + PortLayout::kDataOffset), port_->read(at + PortLayout::kStatusOffset),
                          port_->read(at + PortLayout::kControlOffset)};
 }
 
-std::string DirectPortReader::writeStatus(std::uint8_t)
+void DirectPortReader::writeStatus(std::uint8_t)
 {
     // The status lines are driven by what is attached, not by the computer.
-    return "the inputs of a real port are set by what is attached to it";
+    throw portio::PortError(portio::PortError::Kind::Unavailable,
+                            "the inputs of a real port are set by what is attached to it");
 }
 
 std::string DirectPortReader::description() const
 {
-    const std::string device = choice_.device.empty() ? "" : " (" + choice_.device + ")";
-    return "Real port " + portio::hexAddress(choice_.base) + device + ", read directly (read-only)";
+    const std::string device = choice_.device().empty() ? "" : " (" + choice_.device() + ")";
+    return "Real port " + choice_.hexName() + device + ", read directly (read-only)";
 }

@@ -3,7 +3,7 @@
 // port, so watching cannot disturb what is attached.
 #pragma once
 
-#include "PortChoice.h"
+#include "ChosenPort.h"
 #include "RegisterSource.h"
 
 #include <memory>
@@ -14,20 +14,21 @@ class DirectPort;
 
 class DirectPortReader : public RegisterSource {
 public:
-    // Empty when the port can be read; otherwise why not, and how to fix it.
-    static std::string unavailableReason(const portio::PortChoice& port = {});
+    // Returns when the port can be read; otherwise throws portio::PortError
+    // saying why not, and how to fix it.
+    static void check(const portio::ChosenPort& port = portio::ChosenPort());
 
-    explicit DirectPortReader(const portio::PortChoice& port = {});
+    explicit DirectPortReader(const portio::ChosenPort& port = portio::ChosenPort());
     ~DirectPortReader() override;
 
     std::optional<PortRegisters> read() override;
-    std::string writeStatus(std::uint8_t status) override;
+    void writeStatus(std::uint8_t status) override;
     bool canWriteStatus() const override { return false; }
     std::string watchedFile() const override { return {}; }
     std::string description() const override;
-    std::uint32_t base() const override { return choice_.base; }
+    std::uint32_t base() const override { return choice_.base(); }
 
 private:
-    portio::PortChoice choice_;
+    portio::ChosenPort choice_;
     std::unique_ptr<portio::DirectPort> port_;
 };

@@ -5,6 +5,7 @@
 #include "ParportDirectory.h"
 #include "PinMonitor.h"
 #include "PortChoice.h"
+#include "PortError.h"
 #include "PortLayout.h"
 #include "PortText.h"
 #include "PrivilegeDrop.h"
@@ -18,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <stdexcept>
 
 namespace {
 
@@ -37,32 +37,32 @@ struct SimulatedPortPath {
     portio::Links links = portio::Links::Follow;
 };
 
-// Throws std::runtime_error when the default file's directory cannot be had.
-SimulatedPortPath simulatedPortPath(const QCommandLineParser& parser, const portio::PortChoice& port)
+// Throws portio::PortError when the default file's directory cannot be had.
+SimulatedPortPath simulatedPortPath(const QCommandLineParser& parser, const portio::ChosenPort& port)
 {
     if (parser.isSet(QStringLiteral("sim")))
         return {parser.value(QStringLiteral("sim"))};
     const QString fromEnvironment = qEnvironmentVariable("TENVARO_PORTIO_SIM");
     if (!fromEnvironment.isEmpty())
         return {fromEnvironment};
-    return {QString::fromStdString(portio::SimulatedPort::defaultPath(port.base)), portio::Links::Refuse};
+    return {QString::fromStdString(portio::SimulatedPort::defaultPath(port)), portio::Links::Refuse};
 }
 
-LaunchPlan openSimulated(const QCommandLineParser& parser, const portio::PortChoice& port)
+LaunchPlan openSimulated(const QCommandLineParser& parser, const portio::ChosenPort& port)
 {
     try {
         const SimulatedPortPath file = simulatedPortPath(parser, port);
         LaunchPlan plan;
         plan.source = std::make_unique<SimulatedPortFile>(file.path.toStdString(), port, file.links);
         return plan;
-    } catch (const std::runtime_error& e) {
+    } catch (const portio::PortError& e) {
         return stop(QStringLiteral("tenvaro-pins: %1; set TENVARO_PORTIO_SIM (or --sim) to a writable file path\n")
                         .arg(QString::fromStdString(e.what())),
                     MonitorLauncher::kBadConfiguration);
     }
 }
 
-portio::PortChoice chosenPort()
+portio::ChosenPort chosenPort()
 {
     return portio::PortChoice::parse(std::getenv(portio::PortChoice::kVariable), portio::ParportDirectory());
 }
@@ -79,12 +79,11 @@ TakenPort& directPort()
     static TakenPort taken = [] {
         TakenPort port;
         try {
-            const portio::PortChoice choice = chosenPort();
-            port.reason = DirectPortReader::unavailableReason(choice);
-            if (port.reason.empty())
-                port.reader = std::make_unique<DirectPortReader>(choice);
-        } catch (const portio::PortChoice::Invalid& e) {
-            port.reason = e.what(); // plan() refuses the value before it asks for the port
+            const portio::ChosenPort choice = chosenPort();
+            DirectPortReader::check(choice);
+            port.reader = std::make_unique<DirectPortReader>(choice);
+        } catch (const portio::PortError& e) {
+            port.reason = e.what(); // a bad value: plan() refuses it before it asks for the port
         }
         return port;
     }();
@@ -114,9 +113,8 @@ bool MonitorLauncher::beforeQt(int argc, const char* const* argv)
     const bool taken = direct && directPort().reader != nullptr;
     if (portio::privilegesToDrop()) {
         if (const std::string problem = portio::dropPrivileges(); !problem.empty()) {
-            std::fprintf(stderr, "tenvaro-pins: %s, so it ends here instead of opening its window with them\n",
-                         problem.c_str());
-            std::exit(kPortUnavailable);
+            throw portio::PortError(portio::PortError::Kind::PrivilegesKept,
+                                    problem + ", so it ends here instead of opening its window with them");
         }
     } else if (taken && portio::runsPrivileged()) {
         std::fprintf(stderr, "tenvaro-pins: %s\n", portio::dropPrivileges().c_str());
@@ -159,10 +157,10 @@ LaunchPlan MonitorLauncher::plan(const QStringList& arguments)
         return stop(QStringLiteral("tenvaro-pins: unexpected argument %1\n%2")
                         .arg(parser.positionalArguments().first(), parser.helpText()),
                     kBadConfiguration);
-    portio::PortChoice port;
+    portio::ChosenPort port;
     try {
         port = chosenPort();
-    } catch (const portio::PortChoice::Invalid& e) {
+    } catch (const portio::PortError& e) {
         return stop(QStringLiteral("tenvaro-pins: %1\n").arg(QString::fromStdString(e.what())), kBadConfiguration);
     }
     if (parser.isSet(QStringLiteral("direct"))) {

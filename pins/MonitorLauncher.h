@@ -5,6 +5,7 @@
 // had; 2 for a bad option or environment value (nothing touched then).
 #pragma once
 
+#include "PortError.h"
 #include "RegisterSource.h"
 
 #include <QString>
@@ -22,14 +23,15 @@ struct LaunchPlan {
 
 class MonitorLauncher {
 public:
-    static constexpr int kPortUnavailable = 1;
-    static constexpr int kBadConfiguration = 2;
+    static constexpr int kPortUnavailable = portio::PortError::exitCode(portio::PortError::Kind::Unavailable);
+    static constexpr int kBadConfiguration = portio::PortError::exitCode(portio::PortError::Kind::BadConfiguration);
 
     // Before Qt starts. With --direct among the arguments, takes the real
     // port's registers; then, whatever the port, gives up borrowed root (see
     // PrivilegeDrop.h), so that neither Qt nor the files the user names are
     // reached as root; plan() then watches the port taken here. A drop that
-    // fails ends the program (exit 1). True when Qt may read the command
+    // fails throws portio::PortError (PrivilegesKept): the program ends
+    // with its message and exit code. True when Qt may read the command
     // line; false while the process stays privileged (root logged in
     // directly), since Qt's options (-platformpluginpath) load code.
     static bool beforeQt(int argc, const char* const* argv);

@@ -1,6 +1,8 @@
 // Wires a register source to the connector picture.
 #include "PinMonitor.h"
 
+#include "PortError.h"
+
 #include "ConnectorView.h"
 #include "PinLevels.h"
 #include "PortFileWatcher.h"
@@ -59,7 +61,10 @@ void PinMonitor::toggleInput(int number)
     const std::optional<std::uint8_t> status = PinLevels(*now).statusWithInputToggled(number);
     if (!status)
         return;
-    if (const std::string error = source_->writeStatus(*status); !error.empty())
-        showWarning(QString::fromStdString(error) + QLatin1Char('.'));
+    try {
+        source_->writeStatus(*status);
+    } catch (const portio::PortError& error) {
+        showWarning(QString::fromUtf8(error.what()) + QLatin1Char('.'));
+    }
     refresh();
 }

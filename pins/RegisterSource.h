@@ -16,8 +16,8 @@ public:
     virtual std::optional<PortRegisters> read() = 0;
 
     // Sets the status register, for sources that can stand in for what is
-    // attached to the port. Returns an empty string on success, else why not.
-    virtual std::string writeStatus(std::uint8_t status) = 0;
+    // attached to the port. Throws portio::PortError saying why not.
+    virtual void writeStatus(std::uint8_t status) = 0;
     virtual bool canWriteStatus() const = 0;
 
     // A file whose changes mean the registers changed; empty when the source

@@ -1,28 +1,27 @@
 // Reading and presetting the simulated port's file.
 #include "SimulatedPortFile.h"
 
-#include "ErrnoMessage.h"
 #include "FileDescriptor.h"
+#include "PortError.h"
 #include "PortLayout.h"
 #include "PortText.h"
 #include "SimulatedPort.h"
 #include "PrintableText.h"
 
 #include <cerrno>
-#include <stdexcept>
 #include <fcntl.h>
 #include <unistd.h>
 
 using portio::FileDescriptor;
 using portio::PortLayout;
 
-SimulatedPortFile::SimulatedPortFile(std::string path, const portio::PortChoice& port, portio::Links links)
+SimulatedPortFile::SimulatedPortFile(std::string path, const portio::ChosenPort& port, portio::Links links)
     : path_(std::move(path))
     , port_(port)
     , links_(links)
 {
     // The port itself knows how a new file starts; opening it once is enough.
-    portio::SimulatedPort create(path_, port_.base, links_);
+    portio::SimulatedPort create(path_, port_.base(), links_);
 }
 
 // Reopened on every use, since another program may have replaced the file;
@@ -38,7 +37,7 @@ std::optional<PortRegisters> SimulatedPortFile::read()
     FileDescriptor fd;
     try {
         fd = open(O_RDONLY);
-    } catch (const std::runtime_error&) {
+    } catch (const portio::PortError&) {
         return std::nullopt; // shown as unreadable until a proper file is back
     }
     std::uint8_t bytes[PortLayout::kRegisterCount];
@@ -48,24 +47,18 @@ std::optional<PortRegisters> SimulatedPortFile::read()
                          bytes[PortLayout::kControlOffset]};
 }
 
-std::string SimulatedPortFile::writeStatus(std::uint8_t status)
+void SimulatedPortFile::writeStatus(std::uint8_t status)
 {
     // In place, never by replacing the file: the application keeps it open.
-    FileDescriptor fd;
-    try {
-        fd = open(O_WRONLY);
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
+    const FileDescriptor fd = open(O_WRONLY);
     if (::pwrite(fd.get(), &status, 1, PortLayout::kStatusOffset) != 1) {
         const int error = errno;
-        return portio::errnoMessage(portio::Resource::File, "write the simulated port " + portio::printable(path_),
-                                    error);
+        throw portio::PortError::fromErrno(portio::PortError::Kind::Unavailable, portio::Resource::File,
+                                           "write the simulated port " + portio::printable(path_), error);
     }
-    return {};
 }
 
 std::string SimulatedPortFile::description() const
 {
-    return "Simulated port " + portio::hexAddress(port_.base) + ": " + path_;
+    return "Simulated port " + port_.hexName() + ": " + path_;
 }

@@ -26,12 +26,7 @@ std::unique_ptr<PortBackend>& slot()
     return slot.backend;
 }
 
-struct StartupOutcome {
-    std::string notice;
-    std::string failure;
-};
-
-StartupOutcome& startupOutcome()
+StartupOutcome& storedOutcome()
 {
     static StartupOutcome outcome;
     return outcome;
@@ -56,19 +51,14 @@ void emergencyWrite(std::uint32_t address, std::uint8_t value) noexcept
         backend->emergencyWrite(address, value);
 }
 
-void setStartupOutcome(std::string notice, std::string failure)
+void setStartupOutcome(StartupOutcome outcome)
 {
-    startupOutcome() = {std::move(notice), std::move(failure)};
+    storedOutcome() = std::move(outcome);
 }
 
-std::string startupNotice()
+const StartupOutcome& startupOutcome()
 {
-    return startupOutcome().notice;
-}
-
-std::string startupFailure()
-{
-    return startupOutcome().failure;
+    return storedOutcome();
 }
 
 } // namespace portio

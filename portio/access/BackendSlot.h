@@ -4,9 +4,11 @@
 #pragma once
 
 #include "PortBackend.h"
+#include "PortError.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace portio {
@@ -21,18 +23,20 @@ std::unique_ptr<PortBackend> install(std::unique_ptr<PortBackend> backend);
 // a no-op when no backend is in place or it is being destroyed.
 void emergencyWrite(std::uint32_t address, std::uint8_t value) noexcept;
 
-// What choosing the backend at start left to tell the user (see Selection):
-// `notice` when the backend in place is not the one asked for (no port
-// found, so the simulated one stands in), `failure` when the port asked for
-// cannot be had (a stand-in that touches nothing takes the calls).
-void setStartupOutcome(std::string notice, std::string failure);
+// What choosing the backend at start left to tell the user (see Selection).
+struct StartupOutcome {
+    // No backend could be had: a stand-in that touches nothing takes the
+    // calls, and the program's entry ends the process as the kind says (a
+    // line on stderr, or the application's message box), with its exit code.
+    std::optional<PortError> failure;
+    // The backend in place is not the one the user may expect (no port
+    // found, so the simulated one stands in): why, and how to get the real
+    // one. The application shows it before its window appears. Empty when
+    // there is none.
+    std::string notice;
+};
 
-// The notice: why, and how to get the real one. The application shows it
-// before its window appears. Empty when there is none.
-std::string startupNotice();
-
-// The failure: why, and how to fix it. The port has not been touched; the
-// application shows this and exits with code 1. Empty when there is none.
-std::string startupFailure();
+void setStartupOutcome(StartupOutcome outcome);
+const StartupOutcome& startupOutcome();
 
 } // namespace portio

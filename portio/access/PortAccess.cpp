@@ -2,10 +2,10 @@
 #include "PortAccess.h"
 
 #include "BackendSelector.h"
+#include "NullPort.h"
 #include "PrivilegeDrop.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 namespace portio {
@@ -14,13 +14,18 @@ PortBackend& current()
 {
     if (PortBackend* backend = installed())
         return *backend;
-    Selection chosen = BackendSelector::fromEnvironment();
-    if (!chosen.backend) {
-        std::fprintf(stderr, "Tenvaro: %s\n", chosen.badConfiguration.c_str());
-        std::exit(chosen.exitCode);
+    Selection chosen;
+    try {
+        chosen = BackendSelector::fromEnvironment();
+    } catch (const PortError& failure) {
+        // Nothing may touch the port; the program's entry tells the user
+        // and ends the process (see StartupOutcome).
+        install(std::make_unique<NullPort>());
+        setStartupOutcome({failure, {}});
+        return *installed();
     }
     install(std::move(chosen.backend));
-    setStartupOutcome(std::move(chosen.notice), std::move(chosen.portUnavailable));
+    setStartupOutcome({std::nullopt, std::move(chosen.notice)});
     // Borrowed root was given up in the selection, as soon as the port was
     // had. Root logged in directly keeps it; having needed it for direct
     // access, it is told so here.
@@ -29,6 +34,15 @@ PortBackend& current()
             std::fprintf(stderr, "Tenvaro: %s\n", problem.c_str());
     }
     return *installed();
+}
+
+std::optional<int> refusedAtStart()
+{
+    const std::optional<PortError>& failure = startupOutcome().failure;
+    if (!failure || !failure->toldOnStderr())
+        return std::nullopt;
+    std::fprintf(stderr, "Tenvaro: %s\n", failure->what());
+    return failure->exitCode();
 }
 
 } // namespace portio

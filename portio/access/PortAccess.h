@@ -9,10 +9,18 @@
 #include "FaultReport.h"
 #include "PortBackend.h"
 
+#include <optional>
+
 namespace portio {
 
-// The backend in use; chosen from the environment on first use. A bad
-// configuration ends the process with exit code 2 before any port access.
+// The backend in use; chosen from the environment on first use. When none
+// can be had (a bad configuration among them), a stand-in that touches
+// nothing is in use and startupOutcome() holds the failure.
 PortBackend& current();
+
+// When start-up failed in a way told on stderr (a bad configuration, root
+// kept): writes "Tenvaro: <why>" there and returns the exit code, for the
+// program's entry to return before any window. Nothing otherwise.
+std::optional<int> refusedAtStart();
 
 } // namespace portio

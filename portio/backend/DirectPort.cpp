@@ -4,6 +4,7 @@
 #include "ErrnoMessage.h"
 #include "FaultReport.h"
 #include "IoPortTable.h"
+#include "PortError.h"
 #include "PortLayout.h"
 #include "PortMessages.h"
 #include "PortText.h"
@@ -93,24 +94,26 @@ DirectPort::~DirectPort()
         grant(base_, false);
 }
 
-std::string DirectPort::unavailableReason(std::uint32_t base, const std::string& ioports)
+void DirectPort::check(std::uint32_t base, const std::string& ioports)
 {
+    const auto refuse = [](const std::string& why) { throw PortError(PortError::Kind::Unavailable, why); };
     if (!TENVARO_HAVE_PORT_IO)
-        return "direct port access exists only on x86 PCs";
+        refuse("direct port access exists only on x86 PCs");
     if (reachesSystemDevices(base))
-        return systemRangeMessage(base);
+        refuse(systemRangeMessage(base));
     const std::uint32_t last = base + PortLayout::kRegisterCount - 1;
     if (const std::optional<IoPortTable::Range> owned = IoPortTable(ioports).foreignOwner(base, last))
-        return foreignRangeMessage(base, owned->owner, owned->first, owned->last);
+        refuse(foreignRangeMessage(base, owned->owner, owned->first, owned->last));
     if (const int error = grant(base, true))
-        return errnoMessage(Resource::IoPermission, grantAction(base), error);
+        throw PortError::fromErrno(PortError::Kind::Unavailable, Resource::IoPermission, grantAction(base), error);
     // An empty ISA bus reads 0xFF everywhere, while a port driving its data
     // lines (its normal direction) reads bit 5 of control clear.
     bool allOnes = true;
     for (unsigned offset = 0; offset < PortLayout::kRegisterCount; ++offset)
         allOnes = allOnes && in(base + offset) == 0xFF;
     grant(base, false);
-    return allOnes ? emptyBusMessage(base) : std::string();
+    if (allOnes)
+        refuse(emptyBusMessage(base));
 }
 
 bool DirectPort::ensureAccess()

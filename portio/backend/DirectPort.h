@@ -25,14 +25,15 @@ public:
     void write(std::uint32_t address, std::uint8_t value) override;
     void emergencyWrite(std::uint32_t address, std::uint8_t value) noexcept override;
 
-    // Empty when the registers at `base` may be reached and something answers
-    // there; otherwise why not, and how to fix it. Only reads the registers,
+    // Returns when the registers at `base` may be reached and something
+    // answers there; otherwise throws PortError (Unavailable) saying why
+    // not, and how to fix it. Only reads the registers,
     // which changes nothing on a parallel port. Refused before anything is
     // read or ioperm is asked for: a base among the PC's own system devices
     // (below 0x100, the PCI configuration ports), whatever the kernel says,
     // and one whose registers the kernel gave to a driver other than a
     // parallel port's (`ioports`, see IoPortTable).
-    static std::string unavailableReason(std::uint32_t base, const std::string& ioports = "/proc/ioports");
+    static void check(std::uint32_t base, const std::string& ioports = "/proc/ioports");
 
 private:
     bool ensureAccess();

@@ -1,8 +1,9 @@
 // Where backends report faults that happen after start (a device gone, a
 // file unwritable): the byte-wide port operations carry no message (a read
 // says only that it failed, a write not even that), so a backend tells why
-// here. This is the bottom of the port layer; it knows
-// nothing of backends.
+// here. It is the one way a fault after start is told; what fails while
+// the port is being had is thrown as a PortError instead (see PortError.h).
+// This is the bottom of the port layer; it knows nothing of backends.
 //
 // Each distinct message is passed on once: a fault that repeats on every
 // access is told once, not once per click. Once the access that met it works

@@ -4,6 +4,7 @@
 #include "ErrnoMessage.h"
 #include "FaultReport.h"
 #include "ParportDirectory.h"
+#include "PortError.h"
 #include "PortLayout.h"
 #include "PortMessages.h"
 #include "PortText.h"
@@ -23,15 +24,15 @@ namespace {
 // lines into inputs, and the kernel keeps bit 4 (interrupts) for itself.
 constexpr std::uint8_t kControlLines = 0x0F;
 
-[[noreturn]] void fail(const std::string& message, bool held = false)
+[[noreturn]] void fail(const std::string& message, PortError::Kind kind = PortError::Kind::Unavailable)
 {
-    throw PpdevPort::Unavailable(message, held);
+    throw PortError(kind, message);
 }
 
 } // namespace
 
-PpdevPort::PpdevPort(const ParportDirectory& directory, std::uint32_t base)
-    : base_(base)
+PpdevPort::PpdevPort(const ParportDirectory& directory, const ChosenPort& port)
+    : base_(port.base())
 {
     open(directory);
 }
@@ -61,7 +62,7 @@ void PpdevPort::claim(const ParportDirectory& directory, const std::string& port
         // ENXIO here means the port exists (the kernel listed it) but others
         // are registered on it, so an exclusive claim cannot be granted.
         if (error == ENXIO)
-            fail(portHeldMessage(base_, printable(device_), directory.holders(port)), true);
+            fail(portHeldMessage(base_, printable(device_), directory.holders(port)), PortError::Kind::Held);
         fail(errnoMessage(Resource::ParportDevice, "claim " + printable(device_), error));
     }
     claimed_ = true;

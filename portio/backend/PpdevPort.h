@@ -13,11 +13,11 @@
 // the claim.
 #pragma once
 
+#include "ChosenPort.h"
 #include "FileDescriptor.h"
 #include "PortBackend.h"
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 namespace portio {
@@ -26,19 +26,10 @@ class ParportDirectory;
 
 class PpdevPort : public PortBackend {
 public:
-    // Why the port cannot be had, and how to fix it.
-    struct Unavailable : std::runtime_error {
-        Unavailable(const std::string& message, bool isHeld)
-            : std::runtime_error(message)
-            , held(isHeld)
-        {
-        }
-        bool held; // someone else is registered on the port
-    };
-
-    // Finds the device for `base`, opens and claims it; throws Unavailable
-    // when the port is not there, not permitted or held by someone else.
-    PpdevPort(const ParportDirectory& directory, std::uint32_t base);
+    // Finds the device for `port`, opens and claims it; throws PortError
+    // (why, and how to fix it): Unavailable when the port is not there or
+    // not permitted, Held when someone else is registered on it.
+    PpdevPort(const ParportDirectory& directory, const ChosenPort& port);
     ~PpdevPort() override;
     PpdevPort(const PpdevPort&) = delete;
     PpdevPort& operator=(const PpdevPort&) = delete;

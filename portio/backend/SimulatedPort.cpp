@@ -1,7 +1,7 @@
 // The simulated port's registers, kept in a three-byte file.
 #include "SimulatedPort.h"
 
-#include "ErrnoMessage.h"
+#include "PortError.h"
 #include "FaultReport.h"
 #include "PortLayout.h"
 #include "PortText.h"
@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <stdexcept>
 #include <unistd.h>
 #include <utility>
 
@@ -33,8 +32,8 @@ void SimulatedPort::fillMissingBytes()
     for (off_t offset = size < 0 ? 0 : size; offset < off_t(PortLayout::kRegisterCount); ++offset) {
         if (::pwrite(fd_.get(), &initial[offset], 1, offset) != 1) {
             const int error = errno;
-            throw std::runtime_error(
-                errnoMessage(Resource::File, "write the simulated port " + printable(path_), error));
+            throw PortError::fromErrno(PortError::Kind::Unavailable, Resource::File,
+                                       "write the simulated port " + printable(path_), error);
         }
     }
 }
@@ -84,9 +83,9 @@ void SimulatedPort::emergencyWrite(std::uint32_t address, std::uint8_t value) no
         (void)!::pwrite(fd_.get(), &value, 1, address - base_);
 }
 
-std::string SimulatedPort::defaultPath(std::uint32_t base)
+std::string SimulatedPort::defaultPath(const ChosenPort& port)
 {
-    return privateDirectory() + "/tenvaro-port-" + fileTag(base);
+    return privateDirectory() + "/tenvaro-port-" + port.fileTag();
 }
 
 } // namespace portio

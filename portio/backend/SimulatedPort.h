@@ -8,6 +8,7 @@
 // writes, as on an empty ISA bus.
 #pragma once
 
+#include "ChosenPort.h"
 #include "FileDescriptor.h"
 #include "PortBackend.h"
 #include "PortLayout.h"
@@ -29,7 +30,7 @@ public:
     // Opens (creating if need be) the file, which must be a regular file of
     // this user (see RegularFile.h); the default file, whose name anyone can
     // guess, is opened with Links::Refuse. Throws
-    // std::runtime_error with a message that says how to fix it when that
+    // PortError with a message that says how to fix it when that
     // cannot be done.
     explicit SimulatedPort(std::string path, std::uint32_t base = PortLayout::kStandardBase,
                            Links links = Links::Follow);
@@ -42,8 +43,8 @@ public:
 
     // A file in this user's private directory (see PrivateDirectory.h),
     // named after the port's base (tenvaro-port-378 for the first standard
-    // port). Throws std::runtime_error when that directory cannot be had.
-    static std::string defaultPath(std::uint32_t base = PortLayout::kStandardBase);
+    // port). Throws PortError when that directory cannot be had.
+    static std::string defaultPath(const ChosenPort& port = ChosenPort());
 
 private:
     void fillMissingBytes();

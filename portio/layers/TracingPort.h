@@ -18,7 +18,7 @@ namespace portio {
 class TracingPort : public PortBackend {
 public:
     // Opens (creating if need be) the trace file for appending. Throws
-    // std::runtime_error when it cannot be opened or is not a regular file
+    // PortError when it cannot be opened or is not a regular file
     // of this user. Done before any backend touches the port, so that a bad
     // path costs nothing but the message.
     static FileDescriptor openTrace(const std::string& tracePath);

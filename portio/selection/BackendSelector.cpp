@@ -21,36 +21,23 @@
 #include <cctype>
 #include <cstdlib>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 namespace portio {
 namespace {
 
-Selection badConfiguration(std::string message)
+using Kind = PortError::Kind;
+
+[[noreturn]] void badConfiguration(const std::string& message)
 {
-    Selection result;
-    result.badConfiguration = std::move(message);
-    result.exitCode = BackendSelector::kBadConfiguration;
-    return result;
+    throw PortError(Kind::BadConfiguration, message);
 }
 
 // Root was borrowed and could not be given up: no window opens with it.
-Selection privilegesKept(const std::string& problem)
+[[noreturn]] void privilegesKept(const std::string& problem)
 {
-    Selection result;
-    result.badConfiguration = problem + ", so it ends here instead of opening its window with them; nothing was "
-                              "written to the port";
-    result.exitCode = BackendSelector::kPrivilegesKept;
-    return result;
-}
-
-Selection standIn(std::string whyUnavailable)
-{
-    Selection result;
-    result.backend = std::make_unique<NullPort>();
-    result.portUnavailable = std::move(whyUnavailable);
-    return result;
+    throw PortError(Kind::PrivilegesKept, problem + ", so it ends here instead of opening its window with them; "
+                                                    "nothing was written to the port");
 }
 
 Selection locked(std::unique_ptr<PortLock> lock, std::unique_ptr<PortBackend> backend)
@@ -78,16 +65,7 @@ bool knownMode(const std::string& mode)
     return mode == "auto" || mode == "ppdev" || mode == "direct" || mode == "sim";
 }
 
-std::string traceFileError(const std::string& problem)
-{
-    return "TENVARO_PORTIO_TRACE: " + problem + "; give a regular file in a writable directory, or leave it unset";
-}
-
-struct Attempt {
-    std::unique_ptr<PortBackend> backend;
-    std::string reason; // why not, when there is no backend
-    bool held = false;  // someone else is registered on the port
-};
+const char* const kTraceAdvice = "; give a regular file in a writable directory, or leave it unset";
 
 // What one selection works with: where the kernel's lists are, which port,
 // the simulated port's file as named, and the privileges to give up.
@@ -96,39 +74,37 @@ struct Request {
     const Privileges& privileges;
     bool dropping; // root (or a capability) is to be given up
     ParportDirectory directory;
-    PortChoice port;
+    ChosenPort port;
     std::string simPath; // empty for the default file
 };
 
-// Gives borrowed root up, once; empty when done or when there was none.
-std::string giveUp(const Request& request)
+// Gives borrowed root up, once (nothing when done or when there was none);
+// throws PrivilegesKept when it cannot.
+void giveUp(const Request& request)
 {
-    return request.dropping ? request.privileges.drop() : "";
+    if (!request.dropping)
+        return;
+    if (const std::string problem = request.privileges.drop(); !problem.empty())
+        privilegesKept(problem);
 }
 
-Attempt viaPpdev(const Request& request)
+std::unique_ptr<PortBackend> viaPpdev(const Request& request)
 {
-    try {
-        return {std::make_unique<PpdevPort>(request.directory, request.port.base), "", false};
-    } catch (const PpdevPort::Unavailable& e) {
-        return {nullptr, e.what(), e.held};
-    }
+    return std::make_unique<PpdevPort>(request.directory, request.port);
+}
+
+std::unique_ptr<PortBackend> viaDirect(const Request& request)
+{
+    DirectPort::check(request.port.base());
+    return std::make_unique<DirectPort>(request.port.base());
 }
 
 // Who else the kernel has registered on the port, in words; empty when
 // nobody is, or when the parport driver does not list the port at all.
 std::vector<std::string> holdersOfPort(const Request& request)
 {
-    const std::optional<std::string> port = request.directory.portAt(request.port.base);
+    const std::optional<std::string> port = request.directory.portAt(request.port.base());
     return port ? request.directory.holders(*port) : std::vector<std::string>{};
-}
-
-Attempt viaDirect(std::uint32_t base)
-{
-    std::string reason = DirectPort::unavailableReason(base);
-    if (!reason.empty())
-        return {nullptr, std::move(reason), false};
-    return {std::make_unique<DirectPort>(base), "", false};
 }
 
 // The simulated port, as the user: its file (the one named, else the
@@ -136,27 +112,27 @@ Attempt viaDirect(std::uint32_t base)
 // the file's path.
 Selection simulated(const Request& request, std::string& path)
 {
-    if (const std::string problem = giveUp(request); !problem.empty())
-        return privilegesKept(problem);
+    giveUp(request);
+    const std::string writable = "; set TENVARO_PORTIO_SIM to a writable file path";
     try {
-        path = request.simPath.empty() ? SimulatedPort::defaultPath(request.port.base) : request.simPath;
-    } catch (const std::runtime_error& e) {
-        return badConfiguration(std::string(e.what()) + "; set TENVARO_PORTIO_SIM to a writable file path");
+        path = request.simPath.empty() ? SimulatedPort::defaultPath(request.port) : request.simPath;
+    } catch (const PortError& e) {
+        throw e.as(Kind::BadConfiguration, writable);
     }
     // Anyone can guess the default file's name: it is never a link.
     const Links links = request.simPath.empty() ? Links::Refuse : Links::Follow;
     std::unique_ptr<PortLock> lock;
     try {
         lock = std::make_unique<PortLock>(path + ".lock");
-    } catch (const PortLock::InUse& e) {
-        return standIn(inUseMessage("the simulated port " + printable(path), e.pid));
-    } catch (const std::runtime_error& e) {
-        return badConfiguration(std::string(e.what()) + "; set TENVARO_PORTIO_SIM to a writable file path");
+    } catch (const PortError& e) {
+        if (e.kind() == Kind::InUse)
+            throw PortError(Kind::InUse, inUseMessage("the simulated port " + printable(path), e.holder()), e.holder());
+        throw e.as(Kind::BadConfiguration, writable);
     }
     try {
-        return locked(std::move(lock), std::make_unique<SimulatedPort>(path, request.port.base, links));
-    } catch (const std::runtime_error& e) {
-        return badConfiguration(std::string(e.what()) + "; set TENVARO_PORTIO_SIM to a regular file in a writable directory");
+        return locked(std::move(lock), std::make_unique<SimulatedPort>(path, request.port.base(), links));
+    } catch (const PortError& e) {
+        throw e.as(Kind::BadConfiguration, "; set TENVARO_PORTIO_SIM to a regular file in a writable directory");
     }
 }
 
@@ -167,7 +143,7 @@ Selection simulated(const Request& request, std::string& path)
 std::vector<std::string> otherPorts(const Request& request)
 {
     const ParportDirectory& directory = request.directory;
-    if (directory.portAt(request.port.base))
+    if (directory.portAt(request.port.base()))
         return {};
     std::vector<ListedPort> ports;
     for (const ParportDirectory::Port& port : directory.listing())
@@ -180,13 +156,13 @@ std::vector<std::string> otherPorts(const Request& request)
     return sentences;
 }
 
-std::string fallbackNotice(const Request& request, const std::string& simPath, const Attempt& ppdev,
-                           const Attempt& direct)
+std::string fallbackNotice(const Request& request, const std::string& simPath, const std::string& ppdev,
+                           const std::string& direct)
 {
-    std::string notice = "Tenvaro could not use the parallel port at " + hexAddress(request.port.base) +
+    std::string notice = "Tenvaro could not use the parallel port at " + request.port.hexName() +
                          " and drives a simulated port instead (its registers are kept in " + printable(simPath) +
                          "; no pin on this machine changes: watch the simulated pins with tenvaro-pins)."
-                         "\n\nThrough ppdev: " + ppdev.reason + ".\n\nDirectly: " + direct.reason + ".";
+                         "\n\nThrough ppdev: " + ppdev + ".\n\nDirectly: " + direct + ".";
     for (std::string sentence : otherPorts(request)) {
         sentence[0] = char(std::toupper(static_cast<unsigned char>(sentence[0])));
         notice += "\n\n" + sentence + ".";
@@ -194,25 +170,39 @@ std::string fallbackNotice(const Request& request, const std::string& simPath, c
     return notice;
 }
 
+// The backend is made before the lock is handed on, so that the lock stays
+// here for the next way when this one fails.
 Selection automatic(std::unique_ptr<PortLock> lock, const Request& request)
 {
-    Attempt ppdev = viaPpdev(request);
-    if (ppdev.backend)
-        return locked(std::move(lock), std::move(ppdev.backend));
+    std::string ppdev;
+    bool held = false;
+    try {
+        std::unique_ptr<PortBackend> backend = viaPpdev(request);
+        return locked(std::move(lock), std::move(backend));
+    } catch (const PortError& e) {
+        ppdev = e.what();
+        held = e.kind() == Kind::Held;
+    }
     // Only a port nobody else is registered on is taken directly (ppdev may
     // have failed for another reason, e.g. its module is not loaded, while
     // the printer driver sits on the port).
     const std::vector<std::string> holders = holdersOfPort(request);
-    Attempt direct = ppdev.held || !holders.empty() ? Attempt{nullptr, directNotTriedMessage(holders), true}
-                                                    : viaDirect(request.port.base);
-    if (direct.backend)
-        return lockedDirect(std::move(lock), std::move(direct.backend));
+    std::string direct;
+    if (held || !holders.empty()) {
+        direct = directNotTriedMessage(holders);
+    } else {
+        try {
+            std::unique_ptr<PortBackend> backend = viaDirect(request);
+            return lockedDirect(std::move(lock), std::move(backend));
+        } catch (const PortError& e) {
+            direct = e.what();
+        }
+    }
 
     lock.reset(); // the real port is not ours after all; the simulated one has its own lock
     std::string simPath;
     Selection fallback = simulated(request, simPath);
-    if (fallback.backend && fallback.portUnavailable.empty())
-        fallback.notice = fallbackNotice(request, simPath, ppdev, direct);
+    fallback.notice = fallbackNotice(request, simPath, ppdev, direct);
     return fallback;
 }
 
@@ -220,29 +210,44 @@ Selection realPort(const std::string& mode, const Request& request)
 {
     const std::string shared =
         request.paths.lockDirectory.empty() ? PortLock::kSharedDirectory : request.paths.lockDirectory;
-    const std::string port = "the parallel port at " + hexAddress(request.port.base);
+    const std::string port = "the parallel port at " + request.port.hexName();
     std::unique_ptr<PortLock> lock;
     try {
         // One lock per port, by its base, however the port was named.
         lock = PortLock::forRealPort("tenvaro-" + request.port.fileTag(), shared, request.paths.privateLockDirectory);
-    } catch (const PortLock::InUse& e) {
-        return standIn(inUseMessage(port, e.pid));
-    } catch (const std::runtime_error& e) {
-        return standIn(noLockMessage(port, e.what()));
+    } catch (const PortError& e) {
+        if (e.kind() == Kind::InUse)
+            throw PortError(Kind::InUse, inUseMessage(port, e.holder()), e.holder());
+        throw PortError(Kind::Unavailable, noLockMessage(port, e.what()));
     }
     if (mode == "auto")
         return automatic(std::move(lock), request);
-
-    Attempt attempt = mode == "ppdev" ? viaPpdev(request) : viaDirect(request.port.base);
-    if (!attempt.backend) {
-        std::string why = "TENVARO_PORTIO=" + mode + ": " + attempt.reason;
+    try {
+        if (mode == "direct")
+            return lockedDirect(std::move(lock), viaDirect(request));
+        return locked(std::move(lock), viaPpdev(request));
+    } catch (const PortError& e) {
+        std::string why = "TENVARO_PORTIO=" + mode + ": " + e.what();
         for (const std::string& sentence : otherPorts(request))
             why += "; " + sentence;
-        return standIn(why);
+        throw PortError(e.kind(), why);
     }
-    if (mode == "direct")
-        return lockedDirect(std::move(lock), std::move(attempt.backend));
-    return locked(std::move(lock), std::move(attempt.backend));
+}
+
+// The backend asked for; when the port cannot be had, root is given up
+// all the same before the user is told (the message box is the user's).
+Selection chosenBackend(const std::string& mode, const Request& request)
+{
+    std::string simPath;
+    try {
+        Selection chosen = mode == "sim" ? simulated(request, simPath) : realPort(mode, request);
+        giveUp(request);
+        return chosen;
+    } catch (const PortError& e) {
+        if (!e.toldOnStderr())
+            giveUp(request);
+        throw;
+    }
 }
 
 } // namespace
@@ -258,16 +263,12 @@ Selection BackendSelector::select(const Getenv& getenv, const SystemPaths& paths
     if (mode.empty())
         mode = kDefaultMode;
     if (!knownMode(mode))
-        return badConfiguration("TENVARO_PORTIO=" + printable(mode) + " is not a port backend; use one of: " + kModes);
+        badConfiguration("TENVARO_PORTIO=" + printable(mode) + " is not a port backend; use one of: " + kModes);
 
     Request request{paths, privileges, privileges.pending(),
-                    ParportDirectory(paths.parportProc, paths.devices, paths.processes), {},
+                    ParportDirectory(paths.parportProc, paths.devices, paths.processes), ChosenPort(),
                     valueOf(getenv, "TENVARO_PORTIO_SIM")};
-    try {
-        request.port = PortChoice::parse(getenv(PortChoice::kVariable), request.directory);
-    } catch (const PortChoice::Invalid& e) {
-        return badConfiguration(e.what());
-    }
+    request.port = PortChoice::parse(getenv(PortChoice::kVariable), request.directory);
 
     // Opened before any backend touches the port, so that a bad path costs
     // nothing but the message; kept for the trace itself. With root to give
@@ -275,35 +276,21 @@ Selection BackendSelector::select(const Getenv& getenv, const SystemPaths& paths
     // opened as the user.
     const std::string tracePath = valueOf(getenv, "TENVARO_PORTIO_TRACE");
     FileDescriptor trace;
-    const auto openTrace = [&]() -> std::string {
+    const auto openTrace = [&] {
         try {
             trace = TracingPort::openTrace(tracePath);
-        } catch (const std::runtime_error& e) {
-            return traceFileError(e.what());
+        } catch (const PortError& e) {
+            badConfiguration(std::string("TENVARO_PORTIO_TRACE: ") + e.what() + kTraceAdvice);
         }
-        return "";
     };
-    if (!tracePath.empty() && !request.dropping) {
-        if (const std::string problem = openTrace(); !problem.empty())
-            return badConfiguration(problem);
-    }
+    if (!tracePath.empty() && !request.dropping)
+        openTrace();
 
-    std::string simPath;
-    Selection chosen = mode == "sim" ? simulated(request, simPath) : realPort(mode, request);
-    if (!chosen.backend)
-        return chosen;
-    // The port is had (or cannot be): root is not needed any more.
-    if (const std::string problem = giveUp(request); !problem.empty())
-        return privilegesKept(problem);
-    // A stand-in touches nothing, so there is nothing to move or trace.
-    if (!chosen.portUnavailable.empty())
-        return chosen;
-    if (!tracePath.empty() && !trace) {
-        if (const std::string problem = openTrace(); !problem.empty())
-            return badConfiguration(problem);
-    }
+    Selection chosen = chosenBackend(mode, request);
+    if (!tracePath.empty() && !trace)
+        openTrace();
     // The trace shows the addresses the controller used, before they move.
-    chosen.backend = std::make_unique<RemappedPort>(std::move(chosen.backend), request.port.base);
+    chosen.backend = std::make_unique<RemappedPort>(std::move(chosen.backend), request.port.base());
     if (trace)
         chosen.backend = std::make_unique<TracingPort>(std::move(chosen.backend), std::move(trace), tracePath);
     return chosen;

@@ -7,7 +7,7 @@
 // auto takes the port through ppdev when it can be claimed, else directly
 // when that is permitted, else the simulated port with a notice saying why
 // and how to get the real one. ppdev and direct never fall back: when the
-// port cannot be had that way (see Selection::portUnavailable).
+// port cannot be had that way (PortError, Unavailable).
 // Whatever the backend, a lock per port is taken before anything touches it,
 // so a second Tenvaro on the same port is refused. The controller's register
 // addresses are moved onto the chosen port (see RemappedPort).
@@ -20,6 +20,7 @@
 #pragma once
 
 #include "PortBackend.h"
+#include "PortError.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,16 +29,13 @@
 
 namespace portio {
 
+// The backend chosen. When there is none to be had, the selector throws
+// PortError instead: BadConfiguration when a variable is set wrong (the
+// port untouched), PrivilegesKept when borrowed root could not be given up,
+// Unavailable, Held or InUse when the port asked for cannot be had, saying
+// why and how to fix it.
 struct Selection {
-    // Null when a variable is set wrong; then the process ends with exitCode
-    // before the port is touched.
     std::unique_ptr<PortBackend> backend;
-    std::string badConfiguration; // which variable is wrong, and how to fix it
-    int exitCode = 0;
-    // With a backend that touches nothing: the port asked for cannot be had
-    // (or another Tenvaro drives it), why, and how to fix it; the
-    // application shows it and exits 1.
-    std::string portUnavailable;
     // With a working backend that is not the one the user may expect (the
     // simulated port stands in for a missing one): why, shown before the
     // window.
@@ -71,11 +69,8 @@ public:
 
     static constexpr const char* kModes = "auto, ppdev, direct, sim";
     static constexpr const char* kDefaultMode = "auto";
-    static constexpr int kBadConfiguration = 2;
-    // Root borrowed and not given up: the program ends before its window.
-    static constexpr int kPrivilegesKept = 1;
-
     // From the process's environment, giving up its own borrowed root.
+    // Both throw PortError (see Selection).
     static Selection fromEnvironment();
     static Selection select(const Getenv& getenv, const SystemPaths& paths = {}, const Privileges& privileges = {});
 };

@@ -30,7 +30,7 @@ bool allOf(const std::string& text, int (*is)(int))
 
 [[noreturn]] void reject(const std::string& value, const std::string& why)
 {
-    throw PortChoice::Invalid(std::string(PortChoice::kVariable) + "=" + printable(value) + " " + why + "; give " +
+    throw PortError(PortError::Kind::BadConfiguration, std::string(PortChoice::kVariable) + "=" + printable(value) + " " + why + "; give " +
                               PortChoice::kForms);
 }
 
@@ -67,11 +67,10 @@ std::string listedPorts(const ParportDirectory& directory)
 
 } // namespace
 
-PortChoice PortChoice::parse(const char* value, const ParportDirectory& directory)
+ChosenPort PortChoice::parse(const char* value, const ParportDirectory& directory)
 {
-    PortChoice choice;
     if (!value)
-        return choice;
+        return ChosenPort();
     const std::string text = value;
     if (text.empty())
         reject(text, "is empty");
@@ -81,24 +80,17 @@ PortChoice PortChoice::parse(const char* value, const ParportDirectory& director
         if (*base % kBaseAlignment != 0)
             reject(text, "is not a multiple of 4, so it is no port's base (0x37A is the control register of the "
                          "port at 0x378)");
-        choice.base = *base;
-        return choice;
+        return ChosenPort(*base);
     }
     if (startsWith(text, "0x") || startsWith(text, "0X"))
         reject(text, "is not a number in hex");
-    choice.device = deviceName(text);
-    if (choice.device.empty())
+    std::string device = deviceName(text);
+    if (device.empty())
         reject(text, "is neither a base address in hex (which starts with 0x) nor a ppdev device");
-    const std::optional<std::uint32_t> base = directory.baseOf(choice.device);
+    const std::optional<std::uint32_t> base = directory.baseOf(device);
     if (!base)
         reject(text, "names no parallel port the kernel lists (" + listedPorts(directory) + ")");
-    choice.base = *base;
-    return choice;
-}
-
-std::string PortChoice::fileTag() const
-{
-    return portio::fileTag(base);
+    return ChosenPort(*base, std::move(device));
 }
 
 } // namespace portio

@@ -1,14 +1,16 @@
 // Which parallel port Tenvaro drives, from the variable TENVARO_PORT: unset
 // means the first standard port (0x378); otherwise a base address in hex
 // (0x278, 0xD010) or a ppdev device (parport1, /dev/parport1), which stands
-// for the base the kernel lists for it.
+// for the base the kernel lists for it. Read once, into the ChosenPort that
+// is handed down to the backend.
 #pragma once
 
+#include "ChosenPort.h"
+#include "PortError.h"
 #include "PortLayout.h"
 #include "PortText.h"
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 namespace portio {
@@ -27,21 +29,11 @@ struct PortChoice {
         "a base address in hex from 0x0000 to 0xFFF8 and a multiple of 4 (such as 0x378, 0x278 or 0xD010) "
         "or a ppdev device (parport1 or /dev/parport1)";
 
-    // The value is not one of the accepted forms, or names a device the
-    // kernel does not list; the message names the variable and the forms.
-    struct Invalid : std::runtime_error {
-        using std::runtime_error::runtime_error;
-    };
-
     // `value` as the environment gives it (null when unset). Looks a device
-    // up in `directory`; throws Invalid.
-    static PortChoice parse(const char* value, const ParportDirectory& directory);
-
-    // "378", "D010": the base as it appears in the names of per-port files.
-    std::string fileTag() const;
-
-    std::uint32_t base = kDefaultBase;
-    std::string device; // "parport1" when the port was named by its device
+    // up in `directory`. Throws PortError (BadConfiguration) when the value
+    // is not one of the accepted forms, or names a device the kernel does
+    // not list; the message names the variable and the forms.
+    static ChosenPort parse(const char* value, const ParportDirectory& directory);
 };
 
 } // namespace portio

@@ -113,7 +113,7 @@ void refuseWhileSharedHeld(int directory, const std::string& path, const std::st
         return;
     if (!takerStillRuns(pid) && waitForGuard([&] { return !lockHolder(file.st_dev, file.st_ino); }))
         return;
-    throw PortLock::InUse(holderMessage(path, *pid), *pid);
+    throw PortError(PortError::Kind::InUse, holderMessage(path, *pid), *pid);
 }
 
 } // namespace
@@ -128,7 +128,7 @@ PortLock::PortLock(std::string path)
     struct stat file {};
     if (::fstat(fd_.get(), &file) != 0) {
         const int error = errno;
-        throw std::runtime_error(errnoMessage(Resource::File, "examine the lock file " + printable(path_), error));
+        throw PortError::fromErrno(PortError::Kind::Unavailable, Resource::File, "examine the lock file " + printable(path_), error);
     }
     if ((file.st_mode & 07777) != kLockMode)
         ::fchmod(fd_.get(), kLockMode); // made by an older version, open to all
@@ -153,10 +153,10 @@ void PortLock::lock()
     const std::optional<long> pid =
         ::fstat(fd_.get(), &file) == 0 ? lockHolder(file.st_dev, file.st_ino) : std::nullopt;
     if (error != EWOULDBLOCK)
-        throw std::runtime_error(errnoMessage(Resource::File, "lock " + printable(path_), error));
+        throw PortError::fromErrno(PortError::Kind::Unavailable, Resource::File, "lock " + printable(path_), error);
     if (!takerStillRuns(pid) && waitForGuard(take))
         return;
-    throw InUse(holderMessage(path_, pid.value_or(0)), pid.value_or(0));
+    throw PortError(PortError::Kind::InUse, holderMessage(path_, pid.value_or(0)), pid.value_or(0));
 }
 
 std::unique_ptr<PortLock> PortLock::forRealPort(const std::string& name, const std::string& sharedDirectory,
@@ -174,9 +174,9 @@ std::unique_ptr<PortLock> PortLock::forRealPort(const std::string& name, const s
         } else if (FileDescriptor fd = openShared(directory.get(), sharedName)) {
             try {
                 return std::unique_ptr<PortLock>(new PortLock(std::move(fd), sharedPath));
-            } catch (const InUse&) {
-                throw;
-            } catch (const std::runtime_error&) {
+            } catch (const PortError& e) {
+                if (e.kind() == PortError::Kind::InUse)
+                    throw;
                 // flock itself failed (no lock memory, say): a private lock
                 // below still keeps this user's second Tenvaro off.
             }

@@ -12,28 +12,18 @@
 #pragma once
 
 #include "FileDescriptor.h"
+#include "PortError.h"
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 namespace portio {
 
 class PortLock {
 public:
-    // The port is held by another process.
-    struct InUse : std::runtime_error {
-        InUse(const std::string& message, long holder)
-            : std::runtime_error(message)
-            , pid(holder)
-        {
-        }
-        long pid; // 0 when the kernel does not say
-    };
-
     // Takes the lock on this user's file at `path`, made (mode 0600) when
-    // missing, or throws: InUse when another process holds it,
-    // std::runtime_error when the file cannot be opened, or is a symbolic
+    // missing, or throws PortError: InUse (with the holder's pid) when
+    // another process holds it, Unavailable when the file cannot be opened, or is a symbolic
     // link, not a regular file, or another user's. Refuses at once while the
     // Tenvaro holding it runs; waits (up to two seconds) only while the guard
     // of one that has ended still holds it, putting the port back.
@@ -56,8 +46,8 @@ public:
     // - any other user is refused while the shared lock is held, and takes a
     //   private lock, `privateDirectory`/name-UID.lock (an empty
     //   `privateDirectory` stands for PortLock::privateDirectory()).
-    // Never without a lock: throws InUse when another process holds it, and
-    // std::runtime_error (saying how to fix it) when no lock can be had.
+    // Never without a lock: throws PortError: InUse when another process holds it,
+    // Unavailable (saying how to fix it) when no lock can be had.
     static std::unique_ptr<PortLock> forRealPort(const std::string& name, const std::string& sharedDirectory,
                                                  const std::string& privateDirectory);
 
@@ -67,7 +57,7 @@ public:
     // /run/lock.
     static constexpr const char* kSharedDirectory = "/run/tenvaro";
     // This user's private directory (see PrivateDirectory.h); throws
-    // std::runtime_error when there is none.
+    // PortError (Unavailable) when there is none.
     static std::string privateDirectory();
 
 private:

@@ -1,14 +1,13 @@
 // Finding, or making, this user's private directory.
 #include "PrivateDirectory.h"
 
-#include "ErrnoMessage.h"
+#include "PortError.h"
 #include "PrintableText.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
-#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -55,7 +54,7 @@ std::vector<std::string> ownAlternatives(const std::string& temporary, const std
 
 [[noreturn]] void cannotMake(const std::string& path, int error)
 {
-    throw std::runtime_error(errnoMessage(Resource::File, "make the private directory " + printable(path), error));
+    throw PortError::fromErrno(PortError::Kind::Unavailable, Resource::File, "make the private directory " + printable(path), error);
 }
 
 } // namespace

@@ -14,7 +14,7 @@ namespace portio {
 // that name (another user's file, directory or link), the first in name
 // order of this user's tenvaro-UID-XXXXXX directories there, made when
 // there is none, so that every program of this user finds the same one.
-// Throws std::runtime_error, saying how to fix it, when none can be had.
+// Throws PortError, saying how to fix it, when none can be had.
 std::string privateDirectory(const std::string& temporary = "/tmp");
 
 } // namespace portio

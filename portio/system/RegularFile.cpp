@@ -2,14 +2,13 @@
 // its own descriptor.
 #include "RegularFile.h"
 
-#include "ErrnoMessage.h"
+#include "PortError.h"
 #include "PrintableText.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <fcntl.h>
-#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,7 +53,7 @@ std::string problemWith(const struct stat& status, const std::string& name)
 
 [[noreturn]] void refuse(const std::string& problem)
 {
-    throw std::runtime_error(problem);
+    throw PortError(PortError::Kind::Unavailable, problem);
 }
 
 struct stat statusOf(const FileDescriptor& fd, const std::string& name)

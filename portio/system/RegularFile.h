@@ -29,7 +29,7 @@ enum class Links { Follow, Refuse };
 
 // Opens `path` with `flags` (O_CREAT makes it, mode 0644, when missing) and
 // returns the descriptor, close-on-exec and blocking. Throws
-// std::runtime_error with one sentence naming `what` and `path` and what is
+// PortError with one sentence naming `what` and `path` and what is
 // wrong, e.g. "the trace file /tmp/x is a FIFO, not a regular file".
 FileDescriptor openRegularFile(const std::string& path, int flags, const std::string& what, Links links);
 

@@ -9,6 +9,7 @@
 #include "ParPort.h"
 #include "PinMonitor.h"
 #include "PortChoice.h"
+#include "PortError.h"
 #include "PortFileWatcher.h"
 #include "PortLayout.h"
 #include "SimulatedPort.h"
@@ -75,7 +76,11 @@ public:
     {
     }
     std::optional<PortRegisters> read() override { return PortRegisters{0x00, 0x7F, 0x0B}; }
-    std::string writeStatus(std::uint8_t) override { return refusal_; }
+    void writeStatus(std::uint8_t) override
+    {
+        if (!refusal_.empty())
+            throw portio::PortError(portio::PortError::Kind::Unavailable, refusal_);
+    }
     bool canWriteStatus() const override { return true; }
     std::string watchedFile() const override { return {}; }
     std::string description() const override { return "refusing"; }
@@ -354,12 +359,18 @@ private slots:
         QVERIFY(QFile::remove(dir_->filePath(QStringLiteral("swapped"))));
         QCOMPARE(::mkfifo(QFile::encodeName(dir_->filePath(QStringLiteral("swapped"))).constData(), 0600), 0);
         QVERIFY(!file.read());
-        QVERIFY(!file.writeStatus(0x40).empty());
+        QVERIFY_THROWS_EXCEPTION(portio::PortError, file.writeStatus(0x40));
     }
 
     void directWithoutAPortExitsOne()
     {
-        if (DirectPortReader::unavailableReason().empty())
+        bool readable = true;
+        try {
+            DirectPortReader::check();
+        } catch (const portio::PortError&) {
+            readable = false;
+        }
+        if (readable)
             QSKIP("this machine has a readable port at 0x378; the monitor would open on it");
         const auto [code, said] = runPins({QStringLiteral("--direct")}, QString());
         QCOMPARE(code, 1);

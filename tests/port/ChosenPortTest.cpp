@@ -12,6 +12,7 @@
 #include "RemappedPort.h"
 
 #include "FakeEnvironment.h"
+#include "SelectionOutcome.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -139,8 +140,8 @@ SimulatedRun simulatedSession(const std::string& chosenPort)
     if (!chosenPort.empty())
         env.values["TENVARO_PORT"] = chosenPort;
     portio::SystemPaths paths{dir.file("proc"), dir.file("dev"), dir.file("proc"), dir.file(""), dir.file("")};
-    portio::Selection chosen = portio::BackendSelector::select(env.getter(), paths);
-    EXPECT_TRUE(chosen.backend) << chosen.badConfiguration;
+    SelectionOutcome chosen = selectOutcome(env.getter(), paths);
+    EXPECT_TRUE(chosen.backend) << chosen.badConfiguration();
     if (!chosen.backend)
         return {};
     auto previous = portio::install(std::move(chosen.backend));

@@ -9,6 +9,7 @@
 #include "ParPort.h"
 
 #include "FakeEnvironment.h"
+#include "SelectionOutcome.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -67,8 +68,8 @@ protected:
             env.values["TENVARO_PORT"] = GetParam().port;
         portio::SystemPaths paths{dir_.file("proc"), dir_.file("dev"), dir_.file("proc"), dir_.file(""),
                                   dir_.file("")};
-        portio::Selection chosen = portio::BackendSelector::select(env.getter(), paths);
-        ASSERT_TRUE(chosen.backend) << chosen.badConfiguration;
+        SelectionOutcome chosen = selectOutcome(env.getter(), paths);
+        ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
         previous_ = portio::install(std::move(chosen.backend));
         portio::setFaultHandler([this](const std::string& message) { faults_.push_back(message); });
     }

@@ -4,6 +4,7 @@
 #include "BackendSelector.h"
 
 #include "FakeEnvironment.h"
+#include "SelectionOutcome.h"
 #include "FakeParportTree.h"
 #include "PrivilegeDrop.h"
 #include "TempDir.h"
@@ -28,8 +29,8 @@ TEST(BackendSelector, SimWithTraceReachesTheFileAndTracesEachCall)
     Env env{{{"TENVARO_PORTIO", "sim"},
              {"TENVARO_PORTIO_SIM", dir.file("port")},
              {"TENVARO_PORTIO_TRACE", dir.file("trace")}}};
-    auto chosen = BackendSelector::select(env.getter());
-    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration;
+    auto chosen = selectOutcome(env.getter());
+    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
     chosen.backend->write(0x378, 0x42);
     EXPECT_EQ(chosen.backend->read(0x378), 0x42);
     EXPECT_EQ(fileBytes(dir.file("port"))[0], 0x42);
@@ -44,9 +45,9 @@ TEST(BackendSelector, UnsetOrEmptyMeansTheDefault)
         Env env{{{"TENVARO_PORTIO_SIM", dir.file("port")}}};
         if (mode)
             env.values["TENVARO_PORTIO"] = mode;
-        auto chosen = BackendSelector::select(env.getter(), noPort);
-        EXPECT_TRUE(chosen.backend) << chosen.badConfiguration;
-        EXPECT_TRUE(chosen.portUnavailable.empty()) << chosen.portUnavailable;
+        auto chosen = selectOutcome(env.getter(), noPort);
+        EXPECT_TRUE(chosen.backend) << chosen.badConfiguration();
+        EXPECT_TRUE(chosen.portUnavailable().empty()) << chosen.portUnavailable();
     }
 }
 
@@ -58,10 +59,10 @@ TEST(BackendSelector, ALinkAtTheSimulatedPortsLockIsRefusedAndItsTargetKept)
     writeBytes(dir.file("victim"), {'k', 'e', 'e', 'p'});
     std::filesystem::create_symlink(dir.file("victim"), dir.file("port.lock"));
     Env env{{{"TENVARO_PORTIO", "sim"}, {"TENVARO_PORTIO_SIM", dir.file("port")}}};
-    auto chosen = BackendSelector::select(env.getter());
+    auto chosen = selectOutcome(env.getter());
     EXPECT_FALSE(chosen.backend);
-    EXPECT_EQ(chosen.exitCode, 2);
-    EXPECT_NE(chosen.badConfiguration.find(dir.file("port.lock") + " is a symbolic link"), std::string::npos) << chosen.badConfiguration;
+    EXPECT_EQ(chosen.exitCode(), 2);
+    EXPECT_NE(chosen.badConfiguration().find(dir.file("port.lock") + " is a symbolic link"), std::string::npos) << chosen.badConfiguration();
     EXPECT_EQ(fileText(dir.file("victim")), "keep");
     EXPECT_FALSE(std::filesystem::exists(dir.file("port"))) << "the port was touched";
 }
@@ -85,11 +86,11 @@ TEST_P(BadConfiguration, NamesTheVariableAndTheFixAndExitsWith2BeforeTouchingThe
     const BadCase& c = GetParam();
     Env env{{{"TENVARO_PORTIO", "sim"}, {"TENVARO_PORTIO_SIM", dir.file("port")}}};
     env.values[c.variable] = c.value == "DIR" ? dir.file("") : c.value;
-    auto chosen = BackendSelector::select(env.getter());
+    auto chosen = selectOutcome(env.getter());
     EXPECT_FALSE(chosen.backend);
-    EXPECT_EQ(chosen.exitCode, 2);
-    EXPECT_NE(chosen.badConfiguration.find(c.variable), std::string::npos) << chosen.badConfiguration;
-    EXPECT_NE(chosen.badConfiguration.find(c.mentions), std::string::npos) << chosen.badConfiguration;
+    EXPECT_EQ(chosen.exitCode(), 2);
+    EXPECT_NE(chosen.badConfiguration().find(c.variable), std::string::npos) << chosen.badConfiguration();
+    EXPECT_NE(chosen.badConfiguration().find(c.mentions), std::string::npos) << chosen.badConfiguration();
     if (std::string(c.variable) == "TENVARO_PORTIO") {
         EXPECT_FALSE(std::filesystem::exists(dir.file("port")));
     }
@@ -126,13 +127,13 @@ std::ostream& operator<<(std::ostream& out, const DropCase& c)
 
 class BorrowedRoot : public ::testing::TestWithParam<DropCase> {
 protected:
-    portio::Selection choose(const std::function<std::string()>& drop)
+    SelectionOutcome choose(const std::function<std::string()>& drop)
     {
         Env env{{{"TENVARO_PORTIO", GetParam().mode},
                  {"TENVARO_PORTIO_SIM", tree_.file("port")},
                  {"TENVARO_PORTIO_TRACE", tree_.file("trace")}}};
         portio::Privileges privileges{[] { return true; }, drop};
-        return BackendSelector::select(env.getter(), tree_.paths(), privileges);
+        return selectOutcome(env.getter(), tree_.paths(), privileges);
     }
 
     FakeParportTree tree_; // no port listed: auto falls back, ppdev fails
@@ -141,7 +142,7 @@ protected:
 TEST_P(BorrowedRoot, IsGivenUpBeforeTheUsersFilesAreOpened)
 {
     DropSeen seen;
-    portio::Selection chosen = choose([&] {
+    SelectionOutcome chosen = choose([&] {
         if (seen.calls++ == 0) {
             seen.trace = std::filesystem::exists(tree_.file("trace"));
             seen.port = std::filesystem::exists(tree_.file("port"));
@@ -149,12 +150,12 @@ TEST_P(BorrowedRoot, IsGivenUpBeforeTheUsersFilesAreOpened)
         }
         return std::string();
     });
-    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration;
+    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
     EXPECT_GE(seen.calls, 1) << "root was never given up";
     EXPECT_FALSE(seen.trace) << "the trace was opened as root";
     EXPECT_FALSE(seen.port) << "the simulated port was opened as root";
     EXPECT_FALSE(seen.portLock) << "the simulated port's lock was taken as root";
-    EXPECT_EQ(chosen.portUnavailable.empty(), GetParam().portHad) << chosen.portUnavailable;
+    EXPECT_EQ(chosen.portUnavailable().empty(), GetParam().portHad) << chosen.portUnavailable();
     if (GetParam().portHad) {
         chosen.backend->write(0x378, 0x42);
         EXPECT_EQ(fileText(tree_.file("trace")), "W 0x378 0x42\n");
@@ -163,11 +164,11 @@ TEST_P(BorrowedRoot, IsGivenUpBeforeTheUsersFilesAreOpened)
 
 TEST_P(BorrowedRoot, NotGivenUpEndsBeforeTheWindowWithNothingOpened)
 {
-    portio::Selection chosen = choose([] { return std::string("could not give up its privileges (no)"); });
+    SelectionOutcome chosen = choose([] { return std::string("could not give up its privileges (no)"); });
     EXPECT_FALSE(chosen.backend);
-    EXPECT_EQ(chosen.exitCode, BackendSelector::kPrivilegesKept);
-    EXPECT_NE(chosen.badConfiguration.find("could not give up its privileges (no)"), std::string::npos)
-        << chosen.badConfiguration;
+    EXPECT_EQ(chosen.exitCode(), portio::PortError::exitCode(portio::PortError::Kind::PrivilegesKept));
+    EXPECT_NE(chosen.badConfiguration().find("could not give up its privileges (no)"), std::string::npos)
+        << chosen.badConfiguration();
     for (const char* file : {"trace", "port", "port.lock"})
         EXPECT_FALSE(std::filesystem::exists(tree_.file(file))) << file;
 }
@@ -191,7 +192,7 @@ TEST(BackendSelector, ThroughSudoTheNamedFilesAreTheInvokingUsers)
         Env env{{{"TENVARO_PORTIO", "sim"},
                  {"TENVARO_PORTIO_SIM", dir.file("port")},
                  {"TENVARO_PORTIO_TRACE", dir.file("trace")}}};
-        portio::Selection chosen = BackendSelector::select(env.getter(), {}, {portio::privilegesToDrop,
+        SelectionOutcome chosen = selectOutcome(env.getter(), {}, {portio::privilegesToDrop,
                                                                               portio::dropPrivileges});
         if (!chosen.backend)
             ::_exit(1);

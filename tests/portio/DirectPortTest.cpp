@@ -2,6 +2,7 @@
 // a sandbox): the fault is reported once, with its fix, and the calls go
 // nowhere instead of crashing.
 #include "DirectPort.h"
+#include "DirectRefusal.h"
 #include "FaultReport.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ class RefusedDirectPort : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const std::string reason = portio::DirectPort::unavailableReason(0x378);
+        const std::string reason = directRefusal(0x378);
         if (reason.find("ioperm") == std::string::npos)
             GTEST_SKIP() << "this machine grants ioperm; not touching its ports";
         portio::setFaultHandler([this](const std::string& message) { faults_.push_back(message); });
@@ -53,7 +54,7 @@ class SystemRangeBase : public ::testing::TestWithParam<std::uint32_t> {};
 
 TEST_P(SystemRangeBase, IsRefusedBeforeAnythingIsTouched)
 {
-    const std::string reason = portio::DirectPort::unavailableReason(GetParam());
+    const std::string reason = directRefusal(GetParam());
     if (reason.find("only on x86") != std::string::npos)
         GTEST_SKIP() << reason;
     EXPECT_NE(reason.find("system devices"), std::string::npos) << reason;

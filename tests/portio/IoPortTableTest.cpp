@@ -1,6 +1,7 @@
 // Which driver the kernel gave a port's registers to: direct access keeps
 // off every one but a parallel port's, before it reads or asks for anything.
 #include "DirectPort.h"
+#include "DirectRefusal.h"
 #include "IoPortTable.h"
 
 #include "TempDir.h"
@@ -83,7 +84,7 @@ TEST(DirectPort, ABaseAnotherDriverOwnsIsRefusedNamingItBeforeIopermIsAskedFor)
     for (const auto& [base, says] : {std::pair<std::uint32_t, std::string>{0x3F8, "belongs to serial: the kernel gave "
                                                                                    "0x3F8-0x3FF to it"},
                                      {0x100, "belongs to \\x1B[2Jdrv"}}) {
-        const std::string reason = portio::DirectPort::unavailableReason(base, dir.file("ioports"));
+        const std::string reason = directRefusal(base, dir.file("ioports"));
         if (reason.find("only on x86") != std::string::npos)
             GTEST_SKIP() << reason;
         EXPECT_NE(reason.find(says), std::string::npos) << reason;

@@ -8,6 +8,7 @@
 #include "SimulatedPort.h"
 
 #include "FakeEnvironment.h"
+#include "SelectionOutcome.h"
 #include "FakeParportTree.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ namespace {
 
 using portio::BackendSelector;
 using portio::PortChoice;
-using portio::Selection;
+
 
 bool contains(const std::string& text, const std::string& part)
 {
@@ -43,14 +44,14 @@ public:
         return portio::ParportDirectory(tree.parportProc(), tree.devices(), tree.processes());
     }
 
-    Selection choose(const std::string& mode, std::optional<std::string> port) const
+    SelectionOutcome choose(const std::string& mode, std::optional<std::string> port) const
     {
         FakeEnvironment env{{{"TENVARO_PORTIO", mode},
                              {"TENVARO_PORTIO_SIM", tree.file("port")},
                              {"TENVARO_PORTIO_TRACE", tree.file("trace")}}};
         if (port)
             env.values["TENVARO_PORT"] = *port;
-        return BackendSelector::select(env.getter(), tree.paths());
+        return selectOutcome(env.getter(), tree.paths());
     }
 
     FakeParportTree tree;
@@ -74,9 +75,9 @@ TEST_P(AcceptedValue, ChoosesThatPort)
 {
     TwoListedPorts machine;
     const GoodCase& c = GetParam();
-    const PortChoice choice = PortChoice::parse(c.value ? c.value->c_str() : nullptr, machine.directory());
-    EXPECT_EQ(choice.base, c.base);
-    EXPECT_EQ(choice.device, c.device);
+    const portio::ChosenPort choice = PortChoice::parse(c.value ? c.value->c_str() : nullptr, machine.directory());
+    EXPECT_EQ(choice.base(), c.base);
+    EXPECT_EQ(choice.device(), c.device);
     EXPECT_EQ(choice.fileTag(), c.tag);
 }
 
@@ -105,12 +106,12 @@ TEST_P(RefusedValue, ExitsWith2NamingTheVariableAndTheFormsBeforeAnyAccess)
 {
     TwoListedPorts machine;
     for (const char* mode : {"auto", "ppdev", "direct", "sim"}) {
-        Selection chosen = machine.choose(mode, GetParam().value);
+        SelectionOutcome chosen = machine.choose(mode, GetParam().value);
         EXPECT_FALSE(chosen.backend) << mode;
-        EXPECT_EQ(chosen.exitCode, 2) << mode;
+        EXPECT_EQ(chosen.exitCode(), 2) << mode;
         for (const std::string& part : {"TENVARO_PORT=" + GetParam().value + " ", std::string(GetParam().why),
                                         std::string(PortChoice::kForms)})
-            EXPECT_TRUE(contains(chosen.badConfiguration, part)) << "missing \"" << part << "\" in:\n" << chosen.badConfiguration;
+            EXPECT_TRUE(contains(chosen.badConfiguration(), part)) << "missing \"" << part << "\" in:\n" << chosen.badConfiguration();
         EXPECT_FALSE(std::filesystem::exists(machine.tree.file("trace"))) << "the trace was opened";
         EXPECT_FALSE(std::filesystem::exists(machine.tree.file("port"))) << "the simulated port was made";
         EXPECT_FALSE(std::filesystem::exists(machine.tree.file("tenvaro-378.lock"))) << "a port was locked";
@@ -138,7 +139,8 @@ TEST(PortChoice, ADeviceWithoutTheParportDriverSaysToLoadIt)
     try {
         PortChoice::parse("parport0", directory);
         FAIL() << "accepted a port the kernel does not list";
-    } catch (const PortChoice::Invalid& e) {
+    } catch (const portio::PortError& e) {
+        EXPECT_EQ(e.kind(), portio::PortError::Kind::BadConfiguration);
         EXPECT_TRUE(contains(e.what(), "the kernel lists no parallel port at all")) << e.what();
         EXPECT_TRUE(contains(e.what(), "sudo modprobe -a parport_pc ppdev")) << e.what();
     }
@@ -147,11 +149,11 @@ TEST(PortChoice, ADeviceWithoutTheParportDriverSaysToLoadIt)
 TEST(PortChoice, TheSimulatedPortsDefaultFileIsNamedAfterTheBaseAndKeeps378sName)
 {
     const std::string first = portio::SimulatedPort::defaultPath();
-    EXPECT_EQ(portio::SimulatedPort::defaultPath(PortChoice{}.base), first);
+    EXPECT_EQ(portio::SimulatedPort::defaultPath(portio::ChosenPort()), first);
     EXPECT_TRUE(contains(first, "/tenvaro-port-378")) << first;
     std::string pci = first;
     pci.replace(pci.find("378"), 3, "D010");
-    EXPECT_EQ(portio::SimulatedPort::defaultPath(0xD010), pci);
+    EXPECT_EQ(portio::SimulatedPort::defaultPath(portio::ChosenPort(0xD010)), pci);
 }
 
 TEST(PortLockPerPort, TenvarosOnTwoPortsRunSideBySideAndTwoOnOnePortAreRefused)
@@ -161,25 +163,25 @@ TEST(PortLockPerPort, TenvarosOnTwoPortsRunSideBySideAndTwoOnOnePortAreRefused)
 
     // Another port: its own lock, so no refusal (it falls back, the port
     // being held by the printer driver).
-    Selection other = machine.choose("auto", "0xD010");
-    ASSERT_TRUE(other.backend) << other.badConfiguration;
-    EXPECT_TRUE(other.portUnavailable.empty()) << other.portUnavailable;
+    SelectionOutcome other = machine.choose("auto", "0xD010");
+    ASSERT_TRUE(other.backend) << other.badConfiguration();
+    EXPECT_TRUE(other.portUnavailable().empty()) << other.portUnavailable();
     other = {};
 
     // The same port, named by its device or its base in any spelling.
     for (const char* same : {"0x278", "0x0278", "parport0", "/dev/parport0"}) {
-        Selection second = machine.choose("ppdev", std::string(same));
-        EXPECT_TRUE(contains(second.portUnavailable, "the parallel port at 0x278 is already in use by Tenvaro (process " +
+        SelectionOutcome second = machine.choose("ppdev", std::string(same));
+        EXPECT_TRUE(contains(second.portUnavailable(), "the parallel port at 0x278 is already in use by Tenvaro (process " +
                                                  std::to_string(::getpid()) + ")"))
-            << same << ": " << second.portUnavailable;
+            << same << ": " << second.portUnavailable();
     }
 }
 
 TEST(OtherPorts, AutoFallingBackFromAMissingPortListsTheKernelsPortsAndHowToPickOne)
 {
     TwoListedPorts machine;
-    Selection chosen = machine.choose("auto", std::nullopt);
-    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration;
+    SelectionOutcome chosen = machine.choose("auto", std::nullopt);
+    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
     for (const std::string& part :
          {std::string("Through ppdev: no parallel port at 0x378"),
           "The parallel ports this machine has: " + machine.tree.devices() + "/parport0 at 0x278 (free), " +
@@ -191,8 +193,8 @@ TEST(OtherPorts, AutoFallingBackFromAMissingPortListsTheKernelsPortsAndHowToPick
 TEST(OtherPorts, AreNotListedWhenTheChosenPortExists)
 {
     TwoListedPorts machine;
-    Selection chosen = machine.choose("auto", "0xD010"); // there, but held
-    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration;
+    SelectionOutcome chosen = machine.choose("auto", "0xD010"); // there, but held
+    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
     EXPECT_TRUE(contains(chosen.notice, "could not use the parallel port at 0xD010")) << chosen.notice;
     EXPECT_TRUE(contains(chosen.notice, "held by the lp printer driver (lp1)")) << chosen.notice;
     EXPECT_FALSE(contains(chosen.notice, "parallel ports this machine has")) << chosen.notice;
@@ -203,12 +205,12 @@ class ExplicitWayOnAMissingPort : public ::testing::TestWithParam<const char*> {
 TEST_P(ExplicitWayOnAMissingPort, NamesThePortsThatExist)
 {
     TwoListedPorts machine;
-    Selection chosen = machine.choose(GetParam(), "0x3BC");
+    SelectionOutcome chosen = machine.choose(GetParam(), "0x3BC");
     for (const std::string& part :
          {"TENVARO_PORTIO=" + std::string(GetParam()) + ": ", std::string("0x3BC"),
           "the parallel ports this machine has: " + machine.tree.devices() + "/parport0 at 0x278 (free)",
           std::string("TENVARO_PORT=0x278")})
-        EXPECT_TRUE(contains(chosen.portUnavailable, part)) << "missing \"" << part << "\" in:\n" << chosen.portUnavailable;
+        EXPECT_TRUE(contains(chosen.portUnavailable(), part)) << "missing \"" << part << "\" in:\n" << chosen.portUnavailable();
     ASSERT_TRUE(chosen.backend);
     chosen.backend->write(0x378, 0x00);
     EXPECT_EQ(fileText(machine.tree.file("trace")), "") << "the refused start traced an access";

@@ -26,6 +26,7 @@
 
 namespace {
 
+using portio::PortError;
 using portio::PortLock;
 namespace fs = std::filesystem;
 
@@ -44,8 +45,10 @@ long refusedHolder(const std::string& path)
 {
     try {
         PortLock second(path);
-    } catch (const PortLock::InUse& e) {
-        return e.pid;
+    } catch (const PortError& e) {
+        if (e.kind() != PortError::Kind::InUse)
+            throw;
+        return e.holder();
     }
     return -1;
 }
@@ -241,7 +244,9 @@ TEST_P(ALockLeftToAGuard, IsWaitedForAndTakenOnceTheGuardLetsGo)
     try {
         PortLock lock(path);
         EXPECT_TRUE(portio::processEnded(left.guard())) << "taken while the guard still held it";
-    } catch (const PortLock::InUse& e) {
+    } catch (const PortError& e) {
+        if (e.kind() != PortError::Kind::InUse)
+            throw;
         FAIL() << "refused while a guard finished: " << e.what();
     }
 }
@@ -266,9 +271,8 @@ TEST(PortLock, AnUnusableDirectoryIsAnErrorNotARefusal)
     try {
         PortLock lock("/nonexistent-dir/port.lock");
         FAIL() << "locked a file in a missing directory";
-    } catch (const PortLock::InUse&) {
-        FAIL() << "reported as in use";
-    } catch (const std::runtime_error& e) {
+    } catch (const PortError& e) {
+        ASSERT_NE(e.kind(), PortError::Kind::InUse) << "reported as in use";
         EXPECT_NE(std::string(e.what()).find("/nonexistent-dir/port.lock"), std::string::npos) << e.what();
     }
 }
@@ -312,9 +316,8 @@ TEST_P(ForeignFile, IsRefusedAtOnceAndLeftAsItWas)
     try {
         PortLock lock(path);
         FAIL() << "took a lock on " << kind;
-    } catch (const PortLock::InUse&) {
-        FAIL() << "reported as in use";
-    } catch (const std::runtime_error& e) {
+    } catch (const PortError& e) {
+        ASSERT_NE(e.kind(), PortError::Kind::InUse) << "reported as in use";
         EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find(GetParam().said), std::string::npos) << e.what();
     }
@@ -367,8 +370,10 @@ protected:
                 static std::unique_ptr<PortLock> lock;
                 lock = take();
                 return 1;
-            } catch (const PortLock::InUse& e) {
-                return e.pid == holder ? 0 : 2;
+            } catch (const PortError& e) {
+                if (e.kind() != PortError::Kind::InUse)
+                    throw;
+                return e.holder() == holder ? 0 : 2;
             }
         });
     }
@@ -385,7 +390,12 @@ TEST_F(SharedLock, RootsIsPrivateToRootAndRefusesEveryUserNamingItsHolder)
     EXPECT_EQ(lock->path(), sharedFile());
     EXPECT_EQ(ownerOf(sharedFile()), 0u);
     EXPECT_EQ(modeOf(sharedFile()), 0600u);
-    EXPECT_THROW(take(), PortLock::InUse);
+    try {
+        take();
+        ADD_FAILURE() << "took the lock root holds";
+    } catch (const PortError& e) {
+        EXPECT_EQ(e.kind(), PortError::Kind::InUse) << e.what();
+    }
     EXPECT_EQ(refusalSeenBy(kOtherUser, ::getpid()), 0);
 }
 
@@ -474,8 +484,10 @@ TEST_F(SharedLock, RootMakesItsOwnDirectoryForItWhenMissing)
             static std::unique_ptr<PortLock> theirs;
             theirs = PortLock::forRealPort("tenvaro-378", run, own_);
             return 1;
-        } catch (const PortLock::InUse& e) {
-            return e.pid == ::getppid() ? 0 : 2;
+        } catch (const PortError& e) {
+            if (e.kind() != PortError::Kind::InUse)
+                throw;
+            return e.holder() == ::getppid() ? 0 : 2;
         }
     });
     EXPECT_EQ(seen, 0) << "another user did not see root's lock there";
@@ -495,8 +507,10 @@ TEST_F(SharedLock, ADirectoryPlantedAtItsNameNeverLeavesRootWithoutALock)
     try {
         take();
         FAIL() << "a second root Tenvaro took the port";
-    } catch (const PortLock::InUse& e) {
-        EXPECT_EQ(e.pid, ::getpid());
+    } catch (const PortError& e) {
+        if (e.kind() != PortError::Kind::InUse)
+            throw;
+        EXPECT_EQ(e.holder(), ::getpid());
     }
 }
 
@@ -506,9 +520,8 @@ TEST_F(SharedLock, NoLockAtAllIsAnErrorNeverANullLock)
     try {
         const auto lock = PortLock::forRealPort("tenvaro-378", shared_, "/nonexistent-dir");
         FAIL() << (lock ? "locked " + lock->path() : std::string("went on without a lock"));
-    } catch (const PortLock::InUse&) {
-        FAIL() << "reported as in use";
-    } catch (const std::runtime_error& e) {
+    } catch (const PortError& e) {
+        ASSERT_NE(e.kind(), PortError::Kind::InUse) << "reported as in use";
         EXPECT_NE(std::string(e.what()).find("/nonexistent-dir/tenvaro-378-0.lock"), std::string::npos) << e.what();
     }
 }

@@ -5,6 +5,7 @@
 #include "PortLock.h"
 
 #include "FakeEnvironment.h"
+#include "SelectionOutcome.h"
 #include "FakeParportTree.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@
 namespace {
 
 using portio::BackendSelector;
-using portio::Selection;
+
 
 using Env = FakeEnvironment;
 
@@ -28,14 +29,14 @@ bool contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-Selection choose(const FakeParportTree& tree, const std::string& mode)
+SelectionOutcome choose(const FakeParportTree& tree, const std::string& mode)
 {
     Env env{{{"TENVARO_PORTIO", mode}, {"TENVARO_PORTIO_SIM", tree.file("port")}}};
-    return BackendSelector::select(env.getter(), tree.paths());
+    return selectOutcome(env.getter(), tree.paths());
 }
 
 template <typename Scratch>
-void expectStandIn(Selection& chosen, const Scratch& tree)
+void expectStandIn(SelectionOutcome& chosen, const Scratch& tree)
 {
     ASSERT_TRUE(chosen.backend);
     EXPECT_EQ(chosen.backend->read(0x378), 0xFF);
@@ -48,9 +49,9 @@ void expectStandIn(Selection& chosen, const Scratch& tree)
 TEST(RealPortSelection, AutoWithoutAPortDrivesTheSimulatedOneAndSaysWhy)
 {
     FakeParportTree tree;
-    Selection chosen = choose(tree, "auto");
-    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration;
-    EXPECT_TRUE(chosen.portUnavailable.empty()) << chosen.portUnavailable;
+    SelectionOutcome chosen = choose(tree, "auto");
+    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
+    EXPECT_TRUE(chosen.portUnavailable().empty()) << chosen.portUnavailable();
     for (const char* part : {"0x378", "simulated port", "Through ppdev: no parallel port at 0x378",
                              "sudo modprobe -a parport_pc ppdev", "Directly: "})
         EXPECT_TRUE(contains(chosen.notice, part)) << "missing \"" << part << "\" in:\n" << chosen.notice;
@@ -63,8 +64,8 @@ TEST(RealPortSelection, AutoWithoutAPortDrivesTheSimulatedOneAndSaysWhy)
 TEST(RealPortSelection, AutoLeavesTheRealPortFreeWhenItFallsBack)
 {
     FakeParportTree tree;
-    Selection chosen = choose(tree, "auto");
-    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration;
+    SelectionOutcome chosen = choose(tree, "auto");
+    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
     EXPECT_NO_THROW(tree.lockRealPort());
 }
 
@@ -83,10 +84,10 @@ class ExplicitWayWithoutPort : public ::testing::TestWithParam<ExplicitCase> {};
 TEST_P(ExplicitWayWithoutPort, FailsWithTheFixAndTouchesNothing)
 {
     FakeParportTree tree;
-    Selection chosen = choose(tree, GetParam().mode);
+    SelectionOutcome chosen = choose(tree, GetParam().mode);
     EXPECT_TRUE(chosen.notice.empty()) << chosen.notice;
     for (const std::string& part : GetParam().mentions)
-        EXPECT_TRUE(contains(chosen.portUnavailable, part)) << "missing \"" << part << "\" in:\n" << chosen.portUnavailable;
+        EXPECT_TRUE(contains(chosen.portUnavailable(), part)) << "missing \"" << part << "\" in:\n" << chosen.portUnavailable();
     expectStandIn(chosen, tree);
     EXPECT_NO_THROW(tree.lockRealPort()) << "a failed start kept the port locked";
 }
@@ -104,9 +105,9 @@ TEST(RealPortSelection, PpdevWithThePortListedButNoDeviceNodeAsksForTheModule)
     FakeParportTree tree;
     tree.addPort("parport0", 0x278);
     tree.addPort("parport1", 0x378);
-    Selection chosen = choose(tree, "ppdev");
+    SelectionOutcome chosen = choose(tree, "ppdev");
     for (const std::string& part : {tree.devices() + "/parport1", std::string("modprobe -a parport_pc ppdev")})
-        EXPECT_TRUE(contains(chosen.portUnavailable, part)) << "missing \"" << part << "\" in:\n" << chosen.portUnavailable;
+        EXPECT_TRUE(contains(chosen.portUnavailable(), part)) << "missing \"" << part << "\" in:\n" << chosen.portUnavailable();
 }
 
 TEST(RealPortSelection, AutoLeavesAPortThePrinterDriverHoldsAlone)
@@ -116,8 +117,8 @@ TEST(RealPortSelection, AutoLeavesAPortThePrinterDriverHoldsAlone)
     FakeParportTree tree;
     tree.addPort("parport0", 0x378);
     tree.registerDevice("parport0", "lp");
-    Selection chosen = choose(tree, "auto");
-    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration;
+    SelectionOutcome chosen = choose(tree, "auto");
+    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
     EXPECT_TRUE(contains(chosen.notice, "Directly: not tried, since the port is held by the lp printer driver (lp)"))
         << chosen.notice;
     EXPECT_TRUE(contains(chosen.notice, "sudo modprobe -a parport_pc ppdev")) << chosen.notice;
@@ -127,8 +128,8 @@ TEST(RealPortSelection, PpdevNamesTheBasesTheKernelDoesList)
 {
     FakeParportTree tree;
     tree.addPort("parport0", 0x278);
-    Selection chosen = choose(tree, "ppdev");
-    EXPECT_TRUE(contains(chosen.portUnavailable, "the kernel lists ports at 0x278 only")) << chosen.portUnavailable;
+    SelectionOutcome chosen = choose(tree, "ppdev");
+    EXPECT_TRUE(contains(chosen.portUnavailable(), "the kernel lists ports at 0x278 only")) << chosen.portUnavailable();
 }
 
 // What the user is told when the port asked for (0x378) is missing, by
@@ -159,9 +160,9 @@ TEST_P(MissingPort, TellsWhatTheMachineHasInstead)
         tree.addPort(name, base);
     for (const std::string& name : c.usbPrinters)
         tree.addUsbPrinter(name);
-    Selection chosen = choose(tree, c.mode);
-    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration;
-    const std::string told = std::string(c.mode) == "auto" ? chosen.notice : chosen.portUnavailable;
+    SelectionOutcome chosen = choose(tree, c.mode);
+    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
+    const std::string told = std::string(c.mode) == "auto" ? chosen.notice : chosen.portUnavailable();
     for (std::string part : c.told) {
         // DEV stands for the scratch /dev.
         for (std::size_t at = part.find("DEV/"); at != std::string::npos; at = part.find("DEV/", at))
@@ -228,22 +229,22 @@ TEST_P(SecondInstance, IsRefusedNamingTheFirstAndLeavesItsPinsAlone)
 {
     FakeParportTree tree;
     std::unique_ptr<portio::PortLock> realHolder;
-    Selection first;
+    SelectionOutcome first;
     if (std::string(GetParam().first) == "real") {
         realHolder = tree.lockRealPort();
         ASSERT_TRUE(realHolder);
     } else {
         first = choose(tree, GetParam().first);
-        ASSERT_TRUE(first.backend && first.portUnavailable.empty()) << first.badConfiguration << first.portUnavailable;
+        ASSERT_TRUE(first.backend && first.portUnavailable().empty()) << first.badConfiguration() << first.portUnavailable();
         first.backend->write(0x378, 0xA5);
     }
     const auto before = fileBytes(tree.file("port"));
 
-    Selection second = choose(tree, GetParam().second);
+    SelectionOutcome second = choose(tree, GetParam().second);
     const std::string port = first.backend ? "the simulated port " + tree.file("port") : "the parallel port at 0x378";
-    EXPECT_TRUE(contains(second.portUnavailable,
+    EXPECT_TRUE(contains(second.portUnavailable(),
                          port + " is already in use by Tenvaro (process " + std::to_string(::getpid()) + ")"))
-        << second.portUnavailable;
+        << second.portUnavailable();
     ASSERT_TRUE(second.backend);
     second.backend->write(0x378, 0x00);
     second.backend->write(0x37A, 0x05);
@@ -266,13 +267,13 @@ protected:
             GTEST_SKIP() << "this machine has a parallel port";
     }
 
-    Selection choose(const char* mode) const
+    SelectionOutcome choose(const char* mode) const
     {
         Env env{{{"TENVARO_PORTIO", mode}, {"TENVARO_PORTIO_SIM", dir_.file("port")}}};
         portio::SystemPaths paths;
         paths.lockDirectory = dir_.file("");
         paths.privateLockDirectory = dir_.file("");
-        return BackendSelector::select(env.getter(), paths);
+        return selectOutcome(env.getter(), paths);
     }
 
     TempDir dir_;
@@ -280,9 +281,9 @@ protected:
 
 TEST_F(ThisMachine, AutoFallsBackToTheSimulatedPortWithTheNotice)
 {
-    Selection chosen = choose("auto");
-    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration;
-    EXPECT_TRUE(chosen.portUnavailable.empty()) << chosen.portUnavailable;
+    SelectionOutcome chosen = choose("auto");
+    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
+    EXPECT_TRUE(chosen.portUnavailable().empty()) << chosen.portUnavailable();
     if (chosen.notice.empty()) {
         // Only root outside a sandbox, on a PC whose 0x378 answers, gets here.
         EXPECT_FALSE(std::filesystem::exists(dir_.file("port")));
@@ -295,22 +296,22 @@ TEST_F(ThisMachine, AutoFallsBackToTheSimulatedPortWithTheNotice)
 
 TEST_F(ThisMachine, PpdevFailsNamingTheModules)
 {
-    Selection chosen = choose("ppdev");
-    EXPECT_TRUE(contains(chosen.portUnavailable, "TENVARO_PORTIO=ppdev: no parallel port at 0x378")) << chosen.portUnavailable;
-    EXPECT_TRUE(contains(chosen.portUnavailable, "sudo modprobe -a parport_pc ppdev")) << chosen.portUnavailable;
+    SelectionOutcome chosen = choose("ppdev");
+    EXPECT_TRUE(contains(chosen.portUnavailable(), "TENVARO_PORTIO=ppdev: no parallel port at 0x378")) << chosen.portUnavailable();
+    EXPECT_TRUE(contains(chosen.portUnavailable(), "sudo modprobe -a parport_pc ppdev")) << chosen.portUnavailable();
     expectStandIn(chosen, dir_);
 }
 
 TEST_F(ThisMachine, DirectFailsSayingWhy)
 {
-    Selection chosen = choose("direct");
-    if (chosen.portUnavailable.empty())
+    SelectionOutcome chosen = choose("direct");
+    if (chosen.portUnavailable().empty())
         GTEST_SKIP() << "this machine lets root reach 0x378 directly and something answers there";
-    EXPECT_TRUE(contains(chosen.portUnavailable, "TENVARO_PORTIO=direct: ")) << chosen.portUnavailable;
-    EXPECT_TRUE(contains(chosen.portUnavailable, "0x378")) << chosen.portUnavailable;
-    EXPECT_TRUE(contains(chosen.portUnavailable, "CAP_SYS_RAWIO") || contains(chosen.portUnavailable, "refuses direct port access") ||
-                contains(chosen.portUnavailable, "registers all read 0xFF"))
-        << chosen.portUnavailable;
+    EXPECT_TRUE(contains(chosen.portUnavailable(), "TENVARO_PORTIO=direct: ")) << chosen.portUnavailable();
+    EXPECT_TRUE(contains(chosen.portUnavailable(), "0x378")) << chosen.portUnavailable();
+    EXPECT_TRUE(contains(chosen.portUnavailable(), "CAP_SYS_RAWIO") || contains(chosen.portUnavailable(), "refuses direct port access") ||
+                contains(chosen.portUnavailable(), "registers all read 0xFF"))
+        << chosen.portUnavailable();
     expectStandIn(chosen, dir_);
 }
 

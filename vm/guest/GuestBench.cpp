@@ -47,8 +47,10 @@ double nanosecondsPerCall(Body body)
 int bench()
 {
     portio::current();
-    if (const std::string failure = portio::startupFailure(); !failure.empty()) {
-        std::printf("failure: %s\n", failure.c_str());
+    if (const std::optional<int> code = portio::refusedAtStart())
+        return *code;
+    if (const auto& failure = portio::startupOutcome().failure) {
+        std::printf("failure: %s\n", failure->what());
         return 1;
     }
     const char* mode = std::getenv("TENVARO_PORTIO");

@@ -23,12 +23,12 @@ bool selectBackend()
     const auto start = Clock::now();
     portio::current();
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-    if (const std::string failure = portio::startupFailure(); !failure.empty()) {
-        std::printf("failure: %s\n", failure.c_str());
+    if (const auto& failure = portio::startupOutcome().failure) {
+        std::printf("failure: %s\n", failure->what());
         std::printf("refused after %lld ms\n", static_cast<long long>(took.count()));
         return false;
     }
-    if (const std::string notice = portio::startupNotice(); !notice.empty())
+    if (const std::string& notice = portio::startupOutcome().notice; !notice.empty())
         std::printf("notice: %s\n", notice.c_str());
     return true;
 }

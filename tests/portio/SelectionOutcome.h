@@ -1,0 +1,41 @@
+// What a selection came to, as the program's entry sees it: the backend
+// chosen and its notice, or the failure the selector threw. A failure shown
+// in a message box comes with a stand-in that touches nothing, as at start;
+// one told on stderr comes with no backend at all.
+#pragma once
+
+#include "BackendSelector.h"
+#include "NullPort.h"
+#include "PortError.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+struct SelectionOutcome {
+    std::unique_ptr<portio::PortBackend> backend;
+    std::string notice;
+    std::optional<portio::PortError> failure;
+
+    // The failure told on stderr (the process ends, the port untouched); empty otherwise.
+    std::string badConfiguration() const { return failure && failure->toldOnStderr() ? failure->what() : ""; }
+    // The failure the application shows in its box; empty otherwise.
+    std::string portUnavailable() const { return failure && !failure->toldOnStderr() ? failure->what() : ""; }
+    int exitCode() const { return failure ? failure->exitCode() : 0; }
+};
+
+inline SelectionOutcome selectOutcome(const portio::BackendSelector::Getenv& getenv,
+                                      const portio::SystemPaths& paths = {}, const portio::Privileges& privileges = {})
+{
+    SelectionOutcome outcome;
+    try {
+        portio::Selection chosen = portio::BackendSelector::select(getenv, paths, privileges);
+        outcome.backend = std::move(chosen.backend);
+        outcome.notice = std::move(chosen.notice);
+    } catch (const portio::PortError& failure) {
+        outcome.failure = failure;
+        if (!failure.toldOnStderr())
+            outcome.backend = std::make_unique<portio::NullPort>();
+    }
+    return outcome;
+}
