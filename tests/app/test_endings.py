@@ -223,8 +223,14 @@ class WhoeverPutsThePortBack(DesktopCase):
                 self.assertEqual(run.wait(), row.exit_code, run.stderr)
                 self.assertEqual(run.trace_lines(),
                                  start_trace() + ([] if row.wayland else CLICKED) + restore_trace())
-                said = row.said + (guard_says(run.process.pid) if row.guard_restores else "")
-                self.assertEqual(run.stderr, said)
+                said = run.stderr.splitlines(keepends=True)
+                if row.said:
+                    # Qt may tell the lost connection more than once (as its
+                    # reading thread and the main one both meet it): Qt's line,
+                    # then nothing but the guard's.
+                    self.assertIn(row.said, said)
+                    said = [line for line in said if line != row.said]
+                self.assertEqual("".join(said), guard_says(run.process.pid) if row.guard_restores else "")
                 self.assertTrue(process_ended(guard), "the guard outlived the window's process")
 
                 after.wait_for_trace(len(start_trace()))
