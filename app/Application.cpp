@@ -38,9 +38,7 @@ Application::Application(int& argc, char** argv)
         quit();
     });
 
-    portio::setFaultHandler([this](const std::string& message) {
-        showFault(QString::fromStdString(message));
-    });
+    portio::setFaultHandler([this](const std::string& message) { showFault(QString::fromStdString(message)); });
 }
 
 Application::~Application()

@@ -93,8 +93,9 @@ void sayRestored(pid_t window)
 
 void sayUnguarded(int error)
 {
-    std::fprintf(stderr, "Tenvaro: %s; the port is still put back on every ending Tenvaro sees, but not after "
-                         "SIGKILL\n",
+    std::fprintf(stderr,
+                 "Tenvaro: %s; the port is still put back on every ending Tenvaro sees, but not after "
+                 "SIGKILL\n",
                  portio::errnoMessage(portio::Resource::Process, "start the guard process", error).c_str());
 }
 

@@ -43,7 +43,7 @@ signals:
 
 private:
     // Besides these, SIGRTMIN to SIGRTMAX.
-    static constexpr int kSignals[] = {SIGTERM, SIGINT,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+    static constexpr int kSignals[] = {SIGTERM,   SIGINT,  SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
                                        SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPWR,  SIGIO,   SIGSTKFLT};
     std::unique_ptr<QSocketNotifier> notifier_;
     int received_ = 0;

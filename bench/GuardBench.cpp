@@ -14,8 +14,8 @@
 // and the largest values; never passes or fails on them.
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -103,8 +103,8 @@ void waitForChange(int watch, Done done)
 
 pid_t guardOf(pid_t window)
 {
-    std::istringstream children(readFile("/proc/" + std::to_string(window) + "/task/" + std::to_string(window) +
-                                         "/children"));
+    std::istringstream children(
+        readFile("/proc/" + std::to_string(window) + "/task/" + std::to_string(window) + "/children"));
     pid_t guard = 0;
     if (!(children >> guard))
         fail("the window's process has no guard");
@@ -222,8 +222,7 @@ int main(int argc, char** argv)
     for (int run = 0; run < std::max(runs, 1); ++run)
         figures.push_back(oneRun(argv[1]));
 
-    std::printf("runs: %zu, each ended with kill -9 of the window's process, on the simulated port\n",
-                figures.size());
+    std::printf("runs: %zu, each ended with kill -9 of the window's process, on the simulated port\n", figures.size());
     report("guard's private memory (Clean + Dirty):", figures, &Figures::privateKb, "kB");
     report("kill -9 to the port put back:", figures, &Figures::restoredMs, "ms");
     report("kill -9 to the guard gone (the lock free):", figures, &Figures::guardGoneMs, "ms");

@@ -27,8 +27,7 @@ void RatioReporter::Finalize()
         auto b = nanoseconds_.find(baseline);
         if (m == nanoseconds_.end() || b == nanoseconds_.end() || b->second <= 0)
             continue;
-        std::printf("  %-40s / %-40s = %.3f\n", measured.c_str(), baseline.c_str(),
-                    m->second / b->second);
+        std::printf("  %-40s / %-40s = %.3f\n", measured.c_str(), baseline.c_str(), m->second / b->second);
     }
     std::fflush(stdout);
 }

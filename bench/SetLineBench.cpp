@@ -86,7 +86,7 @@ BENCHMARK_CAPTURE(BM_BareReadWrite, recording, std::string("recording"));
 
 int main(int argc, char** argv)
 {
-    return runWithRatios(argc, argv,
-                         {{"BM_SetLine/sim", "BM_BareReadWrite/sim"},
-                          {"BM_SetLine/recording", "BM_BareReadWrite/recording"}});
+    return runWithRatios(
+        argc, argv,
+        {{"BM_SetLine/sim", "BM_BareReadWrite/sim"}, {"BM_SetLine/recording", "BM_BareReadWrite/recording"}});
 }

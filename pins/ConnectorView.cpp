@@ -16,7 +16,7 @@ namespace {
 
 constexpr qreal kPitch = 44;
 constexpr qreal kRadius = 15;
-constexpr qreal kLeft = 64;        // centre of pin 1
+constexpr qreal kLeft = 64; // centre of pin 1
 constexpr qreal kTopRowY = 104;
 constexpr qreal kBottomRowY = 158;
 constexpr qreal kNameGap = 38;     // from a pin's centre to its name
@@ -106,20 +106,11 @@ void ConnectorView::setSource(const QString& description, std::uint32_t base)
     update();
 }
 
-void ConnectorView::setInputsClickable(bool clickable)
-{
-    inputsClickable_ = clickable;
-}
+void ConnectorView::setInputsClickable(bool clickable) { inputsClickable_ = clickable; }
 
-QSize ConnectorView::sizeHint() const
-{
-    return {kWidth, kHeight};
-}
+QSize ConnectorView::sizeHint() const { return {kWidth, kHeight}; }
 
-QSize ConnectorView::minimumSizeHint() const
-{
-    return sizeHint();
-}
+QSize ConnectorView::minimumSizeHint() const { return sizeHint(); }
 
 QPointF ConnectorView::pinCenter(int number) const
 {
@@ -227,8 +218,8 @@ void ConnectorView::drawPinName(QPainter& painter, int number) const
 
 QString ConnectorView::registerLine(const QString& name, int address, std::optional<std::uint8_t> value) const
 {
-    const QString where = name.leftJustified(8) + QStringLiteral("(0x") +
-                          QString::number(address, 16).toUpper() + QLatin1Char(')');
+    const QString where =
+        name.leftJustified(8) + QStringLiteral("(0x") + QString::number(address, 16).toUpper() + QLatin1Char(')');
     if (!value)
         return where.leftJustified(16) + QStringLiteral("  --    ---- ----");
     return where.leftJustified(16) + QStringLiteral("  ") + hexByte(*value) + QStringLiteral("  ") + bits(*value);
@@ -246,8 +237,7 @@ void ConnectorView::drawRegisters(QPainter& painter) const
     const QString lines[PortLayout::kRegisterCount] = {
         registerLine(QStringLiteral("Data"), int(base_ + PortLayout::kDataOffset), part(&PortRegisters::data)),
         registerLine(QStringLiteral("Status"), int(base_ + PortLayout::kStatusOffset), part(&PortRegisters::status)),
-        registerLine(QStringLiteral("Control"), int(base_ + PortLayout::kControlOffset),
-                     part(&PortRegisters::control)),
+        registerLine(QStringLiteral("Control"), int(base_ + PortLayout::kControlOffset), part(&PortRegisters::control)),
     };
     const qreal left = pinCenter(1).x() - kRadius;
     for (std::uint32_t i = 0; i < PortLayout::kRegisterCount; ++i)

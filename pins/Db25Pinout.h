@@ -13,12 +13,12 @@ enum class PinRole { Output, Input, Ground };
 enum class PortRegister { None, Data, Status, Control };
 
 struct PinInfo {
-    int number;             // 1..25
+    int number; // 1..25
     PinRole role;
-    std::string_view name;  // short signal name drawn beside the pin
+    std::string_view name; // short signal name drawn beside the pin
     PortRegister reg;
-    std::uint8_t mask;      // the pin's bit in `reg`; 0 for grounds
-    bool inverted;          // the hardware inverts between pin and bit
+    std::uint8_t mask; // the pin's bit in `reg`; 0 for grounds
+    bool inverted;     // the hardware inverts between pin and bit
 };
 
 class Db25Pinout {

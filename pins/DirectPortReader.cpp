@@ -6,10 +6,7 @@
 #include "PortLayout.h"
 #include "PortText.h"
 
-void DirectPortReader::check(const portio::ChosenPort& port)
-{
-    portio::DirectPort::check(port.base());
-}
+void DirectPortReader::check(const portio::ChosenPort& port) { portio::DirectPort::check(port.base()); }
 
 DirectPortReader::DirectPortReader(const portio::ChosenPort& port)
     : choice_(port)

@@ -133,8 +133,7 @@ QStringList MonitorLauncher::arguments(int argc, const char* const* argv)
 LaunchPlan MonitorLauncher::plan(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Shows the pins of a PC parallel port's DB-25 connector, live."));
+    parser.setApplicationDescription(QStringLiteral("Shows the pins of a PC parallel port's DB-25 connector, live."));
     parser.addOption({QStringLiteral("sim"),
                       QStringLiteral("Watch the simulated port in <file> (default: $TENVARO_PORTIO_SIM, "
                                      "else a file in $XDG_RUNTIME_DIR or /tmp/tenvaro-UID)."),

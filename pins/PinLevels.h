@@ -9,7 +9,10 @@
 
 class PinLevels {
 public:
-    explicit PinLevels(PortRegisters registers) : registers_(registers) {}
+    explicit PinLevels(PortRegisters registers)
+        : registers_(registers)
+    {
+    }
 
     // True when pin `number` is at the high level; grounds are always low.
     bool high(int number) const;

@@ -38,10 +38,7 @@ PinMonitor::PinMonitor(std::unique_ptr<RegisterSource> source, QWidget* parent)
 
 PinMonitor::~PinMonitor() = default;
 
-void PinMonitor::refresh()
-{
-    view_->setRegisters(source_->read());
-}
+void PinMonitor::refresh() { view_->setRegisters(source_->read()); }
 
 void PinMonitor::showWarning(const QString& text)
 {

@@ -15,10 +15,7 @@ PortFileWatcher::PortFileWatcher(const QString& path, QObject* parent)
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &PortFileWatcher::onDirectoryChanged);
 }
 
-bool PortFileWatcher::watchingFile() const
-{
-    return watcher_.files().contains(path_);
-}
+bool PortFileWatcher::watchingFile() const { return watcher_.files().contains(path_); }
 
 void PortFileWatcher::onFileChanged()
 {

@@ -5,8 +5,8 @@
 #include "PortError.h"
 #include "PortLayout.h"
 #include "PortText.h"
-#include "SimulatedPort.h"
 #include "PrintableText.h"
+#include "SimulatedPort.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -58,7 +58,4 @@ void SimulatedPortFile::writeStatus(std::uint8_t status)
     }
 }
 
-std::string SimulatedPortFile::description() const
-{
-    return "Simulated port " + port_.hexName() + ": " + path_;
-}
+std::string SimulatedPortFile::description() const { return "Simulated port " + port_.hexName() + ": " + path_; }

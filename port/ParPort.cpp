@@ -73,10 +73,7 @@ ParPort::ParPort()
     DlPortWritePortUchar(base + kControlOffset, 0x05);
 }
 
-ParPort::~ParPort()
-{
-    Restore();
-}
+ParPort::~ParPort() { Restore(); }
 
 bool ParPort::claimRestore() noexcept
 {
@@ -117,8 +114,7 @@ void ParPort::SetLine(std::uint32_t line, std::int32_t state)
     if (line >= kLineCount)
         return;
     const Kind kind = kLines[line].kind;
-    const std::uint32_t address =
-        baseAddress[portIndex] + (kind == Kind::Data ? kDataOffset : kControlOffset);
+    const std::uint32_t address = baseAddress[portIndex] + (kind == Kind::Data ? kDataOffset : kControlOffset);
 
     lastRead = InPort(address);
     // Without the register's content the other lines' levels are unknown:
@@ -144,12 +140,6 @@ std::uint8_t ParPort::ReadStatus(std::uint32_t input)
     return lastRead;
 }
 
-std::uint8_t ParPort::InPort(std::uint32_t address)
-{
-    return DlPortReadPortUchar(address);
-}
+std::uint8_t ParPort::InPort(std::uint32_t address) { return DlPortReadPortUchar(address); }
 
-void ParPort::OutPort(std::uint32_t address, std::uint8_t value)
-{
-    DlPortWritePortUchar(address, value);
-}
+void ParPort::OutPort(std::uint32_t address, std::uint8_t value) { DlPortWritePortUchar(address, value); }

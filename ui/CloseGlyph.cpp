@@ -14,8 +14,7 @@ QIcon closeGlyph(const QStyle* style)
         // reader guess the format, and a guessing reader loads every image
         // plugin (gif, ico, jpeg, with libjpeg) before the window can show.
         QImageReader reader(
-            QStringLiteral(":/qt-project.org/styles/commonstyle/images/standardbutton-close-%1.png").arg(size),
-            "png");
+            QStringLiteral(":/qt-project.org/styles/commonstyle/images/standardbutton-close-%1.png").arg(size), "png");
         reader.setAutoDetectImageFormat(false);
         const QImage picture = reader.read();
         if (picture.isNull())

@@ -54,9 +54,8 @@ Control* place(QStyle* style, QWidget* parent, const char* name, int left, int t
 void followTabStop(QRadioButton* button)
 {
     button->setFocusPolicy(Qt::ClickFocus);
-    QObject::connect(button, &QRadioButton::toggled, button, [button](bool checked) {
-        button->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
-    });
+    QObject::connect(button, &QRadioButton::toggled, button,
+                     [button](bool checked) { button->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus); });
 }
 
 #ifdef TENVARO_FAULT_INJECTION
@@ -76,8 +75,7 @@ void injectFault(const char*) {}
 // A dialog-style window: typed as a dialog, so window managers give it a
 // dialog's frame and menu, and asked for a title bar with a close box only.
 TParPortDemo::TParPortDemo(QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     buildForm();
     connectHandlers();
@@ -138,8 +136,10 @@ void TParPortDemo::connectHandlers()
         connect(box, &QCheckBox::clicked, this, [this, box, handler] { (this->*handler)(box); });
 
     const std::pair<QRadioButton*, void (TParPortDemo::*)(QObject*)> radios[] = {
-        {Strobe, &TParPortDemo::StrobeClick}, {AUTOFXIN, &TParPortDemo::AUTOFXINClick},
-        {INIT, &TParPortDemo::INITClick}, {SLCTIN, &TParPortDemo::SLCTINClick},
+        {Strobe, &TParPortDemo::StrobeClick},
+        {AUTOFXIN, &TParPortDemo::AUTOFXINClick},
+        {INIT, &TParPortDemo::INITClick},
+        {SLCTIN, &TParPortDemo::SLCTINClick},
     };
     for (auto [radio, handler] : radios) {
         connect(radio, &QRadioButton::toggled, this, [this, radio, handler](bool checked) {
@@ -157,10 +157,7 @@ void TParPortDemo::connectHandlers()
 }
 
 namespace {
-std::int32_t stateOf(const QAbstractButton* control)
-{
-    return control->isChecked() ? 1 : 0;
-}
+std::int32_t stateOf(const QAbstractButton* control) { return control->isChecked() ? 1 : 0; }
 } // namespace
 
 void TParPortDemo::StrobeClick(QObject*) { ParPort1.SetLine(0, stateOf(Strobe)); }

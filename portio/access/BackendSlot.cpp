@@ -34,10 +34,7 @@ StartupOutcome& storedOutcome()
 
 } // namespace
 
-PortBackend* installed()
-{
-    return slot().get();
-}
+PortBackend* installed() { return slot().get(); }
 
 std::unique_ptr<PortBackend> install(std::unique_ptr<PortBackend> backend)
 {
@@ -51,14 +48,8 @@ void emergencyWrite(std::uint32_t address, std::uint8_t value) noexcept
         backend->emergencyWrite(address, value);
 }
 
-void setStartupOutcome(StartupOutcome outcome)
-{
-    storedOutcome() = std::move(outcome);
-}
+void setStartupOutcome(StartupOutcome outcome) { storedOutcome() = std::move(outcome); }
 
-const StartupOutcome& startupOutcome()
-{
-    return storedOutcome();
-}
+const StartupOutcome& startupOutcome() { return storedOutcome(); }
 
 } // namespace portio

@@ -16,15 +16,9 @@ std::uint8_t DlPortReadPortUchar(std::uint32_t address)
     return value.value_or(0xFF);
 }
 
-bool DlPortReadFailed()
-{
-    return lastReadFailed;
-}
+bool DlPortReadFailed() { return lastReadFailed; }
 
-void DlPortWritePortUchar(std::uint32_t address, std::uint8_t value)
-{
-    portio::current().write(address, value);
-}
+void DlPortWritePortUchar(std::uint32_t address, std::uint8_t value) { portio::current().write(address, value); }
 
 void DlPortWritePortUcharFromSignal(std::uint32_t address, std::uint8_t value) noexcept
 {

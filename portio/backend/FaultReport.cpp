@@ -17,10 +17,7 @@ FaultHandler& faultHandler()
     return *handler;
 }
 
-void dropFaultHandler()
-{
-    faultHandler() = nullptr;
-}
+void dropFaultHandler() { faultHandler() = nullptr; }
 
 std::set<std::string>& reported()
 {
@@ -55,9 +52,6 @@ void reportFault(const std::string& message)
         std::fprintf(stderr, "Tenvaro: %s\n", message.c_str());
 }
 
-void endFault(const std::string& message)
-{
-    reported().erase(message);
-}
+void endFault(const std::string& message) { reported().erase(message); }
 
 } // namespace portio

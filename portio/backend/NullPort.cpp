@@ -3,10 +3,7 @@
 
 namespace portio {
 
-std::optional<std::uint8_t> NullPort::tryRead(std::uint32_t)
-{
-    return 0xFF;
-}
+std::optional<std::uint8_t> NullPort::tryRead(std::uint32_t) { return 0xFF; }
 
 void NullPort::write(std::uint32_t, std::uint8_t) {}
 

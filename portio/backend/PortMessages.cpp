@@ -35,8 +35,7 @@ std::string noPortMessage(std::uint32_t base, const std::vector<std::uint32_t>& 
                      "or this machine has no parallel port there)";
 }
 
-std::string portHeldMessage(std::uint32_t base, const std::string& device,
-                            const std::vector<std::string>& holders)
+std::string portHeldMessage(std::uint32_t base, const std::string& device, const std::vector<std::string>& holders)
 {
     const std::string who = holders.empty() ? "another driver or program" : joined(holders);
     std::string fix = "close that program first";
@@ -44,8 +43,8 @@ std::string portHeldMessage(std::uint32_t base, const std::string& device,
         if (holder.find("lp printer driver") != std::string::npos)
             fix = "unload the printer driver (sudo modprobe -r lp) or close that program first";
     }
-    return "cannot claim the parallel port at " + hexAddress(base) + " through " + device +
-           ": it is held by " + who + " (" + fix + ")";
+    return "cannot claim the parallel port at " + hexAddress(base) + " through " + device + ": it is held by " + who +
+           " (" + fix + ")";
 }
 
 std::string directNotTriedMessage(const std::vector<std::string>& holders)
@@ -56,7 +55,8 @@ std::string directNotTriedMessage(const std::vector<std::string>& holders)
 
 std::string systemRangeMessage(std::uint32_t base)
 {
-    return hexAddress(base) + " lies among the PC's own system devices (0x0000-0x00FF: the DMA, interrupt, "
+    return hexAddress(base) +
+           " lies among the PC's own system devices (0x0000-0x00FF: the DMA, interrupt, "
            "timer and keyboard controllers; 0x0CF8-0x0CFF: the PCI configuration ports), where no parallel port "
            "is, so Tenvaro never reads or writes it directly; set TENVARO_PORT to the port's base in hex "
            "(/proc/sys/dev/parport/*/base-addr lists it in decimal: 888 is 0x378)";
@@ -65,7 +65,8 @@ std::string systemRangeMessage(std::uint32_t base)
 std::string foreignRangeMessage(std::uint32_t base, const std::string& owner, std::uint32_t first, std::uint32_t last)
 {
     return hexAddress(base) + " belongs to " + printable(owner) + ": the kernel gave " + hexAddress(first) + "-" +
-           hexAddress(last) + " to it (/proc/ioports), and it is no parallel port, so Tenvaro never reads or writes "
+           hexAddress(last) +
+           " to it (/proc/ioports), and it is no parallel port, so Tenvaro never reads or writes "
            "it directly; set TENVARO_PORT to the parallel port's base in hex (/proc/sys/dev/parport/*/base-addr "
            "lists it in decimal: 888 is 0x378)";
 }
@@ -85,7 +86,8 @@ std::string inUseMessage(const std::string& port, long pid)
 
 std::string noLockMessage(const std::string& port, const std::string& why)
 {
-    return port + " cannot be locked (" + why + "), and Tenvaro drives a port only while it holds its lock, so "
+    return port + " cannot be locked (" + why +
+           "), and Tenvaro drives a port only while it holds its lock, so "
            "that no second Tenvaro drives it at the same time";
 }
 

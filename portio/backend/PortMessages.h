@@ -17,8 +17,7 @@ std::string noPortMessage(std::uint32_t base, const std::vector<std::uint32_t>& 
 
 // Registering on the port failed because others are registered on it. Each
 // holder is a description such as "the lp printer driver (lp0)".
-std::string portHeldMessage(std::uint32_t base, const std::string& device,
-                            const std::vector<std::string>& holders);
+std::string portHeldMessage(std::uint32_t base, const std::string& device, const std::vector<std::string>& holders);
 
 // Why the direct way was not tried: `holders` (as for portHeldMessage) are
 // registered on the port, and writing behind their back would fight them.

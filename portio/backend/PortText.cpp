@@ -30,10 +30,7 @@ std::string hexAddress(std::uint32_t address)
     return std::string(text, putHex(text, address, 1));
 }
 
-std::string fileTag(std::uint32_t base)
-{
-    return hexAddress(base).substr(2);
-}
+std::string fileTag(std::uint32_t base) { return hexAddress(base).substr(2); }
 
 std::size_t formatTraceLine(char kind, std::uint32_t address, std::uint8_t value, char* out) noexcept
 {

@@ -43,15 +43,9 @@ void RecordingPort::scriptReads(std::uint32_t address, std::initializer_list<std
     queue.insert(queue.end(), values.begin(), values.end());
 }
 
-void RecordingPort::scriptFailedRead(std::uint32_t address)
-{
-    scripted_[address].push_back(std::nullopt);
-}
+void RecordingPort::scriptFailedRead(std::uint32_t address) { scripted_[address].push_back(std::nullopt); }
 
-void RecordingPort::preset(std::uint32_t address, std::uint8_t value)
-{
-    registers_[address] = value;
-}
+void RecordingPort::preset(std::uint32_t address, std::uint8_t value) { registers_[address] = value; }
 
 std::uint8_t RecordingPort::registerValue(std::uint32_t address) const
 {

@@ -1,12 +1,12 @@
 // The simulated port's registers, kept in a three-byte file.
 #include "SimulatedPort.h"
 
-#include "PortError.h"
 #include "FaultReport.h"
+#include "PortError.h"
 #include "PortLayout.h"
 #include "PortText.h"
-#include "PrivateDirectory.h"
 #include "PrintableText.h"
+#include "PrivateDirectory.h"
 
 #include <cerrno>
 #include <fcntl.h>

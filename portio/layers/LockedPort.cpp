@@ -9,15 +9,9 @@ LockedPort::LockedPort(std::unique_ptr<PortLock> lock, std::unique_ptr<PortBacke
 {
 }
 
-std::optional<std::uint8_t> LockedPort::tryRead(std::uint32_t address)
-{
-    return inner_->tryRead(address);
-}
+std::optional<std::uint8_t> LockedPort::tryRead(std::uint32_t address) { return inner_->tryRead(address); }
 
-void LockedPort::write(std::uint32_t address, std::uint8_t value)
-{
-    inner_->write(address, value);
-}
+void LockedPort::write(std::uint32_t address, std::uint8_t value) { inner_->write(address, value); }
 
 void LockedPort::emergencyWrite(std::uint32_t address, std::uint8_t value) noexcept
 {

@@ -4,8 +4,8 @@
 #include "ErrnoMessage.h"
 #include "FaultReport.h"
 #include "PortText.h"
-#include "RegularFile.h"
 #include "PrintableText.h"
+#include "RegularFile.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -11,12 +11,12 @@
 #include "PortMessages.h"
 #include "PortText.h"
 #include "PpdevPort.h"
+#include "PrintableText.h"
 #include "PrivilegeDrop.h"
 #include "RegularFile.h"
 #include "RemappedPort.h"
 #include "SimulatedPort.h"
 #include "TracingPort.h"
-#include "PrintableText.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -28,10 +28,7 @@ namespace {
 
 using Kind = PortError::Kind;
 
-[[noreturn]] void badConfiguration(const std::string& message)
-{
-    throw PortError(Kind::BadConfiguration, message);
-}
+[[noreturn]] void badConfiguration(const std::string& message) { throw PortError(Kind::BadConfiguration, message); }
 
 // Root was borrowed and could not be given up: no window opens with it.
 [[noreturn]] void privilegesKept(const std::string& problem)
@@ -162,7 +159,8 @@ std::string fallbackNotice(const Request& request, const std::string& simPath, c
     std::string notice = "Tenvaro could not use the parallel port at " + request.port.hexName() +
                          " and drives a simulated port instead (its registers are kept in " + printable(simPath) +
                          "; no pin on this machine changes: watch the simulated pins with tenvaro-pins)."
-                         "\n\nThrough ppdev: " + ppdev + ".\n\nDirectly: " + direct + ".";
+                         "\n\nThrough ppdev: " +
+                         ppdev + ".\n\nDirectly: " + direct + ".";
     for (std::string sentence : otherPorts(request)) {
         sentence[0] = char(std::toupper(static_cast<unsigned char>(sentence[0])));
         notice += "\n\n" + sentence + ".";
@@ -265,8 +263,11 @@ Selection BackendSelector::select(const Getenv& getenv, const SystemPaths& paths
     if (!knownMode(mode))
         badConfiguration("TENVARO_PORTIO=" + printable(mode) + " is not a port backend; use one of: " + kModes);
 
-    Request request{paths, privileges, privileges.pending(),
-                    ParportDirectory(paths.parportProc, paths.devices, paths.processes), ChosenPort(),
+    Request request{paths,
+                    privileges,
+                    privileges.pending(),
+                    ParportDirectory(paths.parportProc, paths.devices, paths.processes),
+                    ChosenPort(),
                     valueOf(getenv, "TENVARO_PORTIO_SIM")};
     request.port = PortChoice::parse(getenv(PortChoice::kVariable), request.directory);
 

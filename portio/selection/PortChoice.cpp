@@ -30,8 +30,8 @@ bool allOf(const std::string& text, int (*is)(int))
 
 [[noreturn]] void reject(const std::string& value, const std::string& why)
 {
-    throw PortError(PortError::Kind::BadConfiguration, std::string(PortChoice::kVariable) + "=" + printable(value) + " " + why + "; give " +
-                              PortChoice::kForms);
+    throw PortError(PortError::Kind::BadConfiguration, std::string(PortChoice::kVariable) + "=" + printable(value) +
+                                                           " " + why + "; give " + PortChoice::kForms);
 }
 
 // "0x278" and "0XD010"; nothing when the text is not written that way.
@@ -76,7 +76,8 @@ ChosenPort PortChoice::parse(const char* value, const ParportDirectory& director
         reject(text, "is empty");
     if (std::optional<std::uint32_t> base = hexBase(text)) {
         if (*base > kHighestBase)
-            reject(text, "is above " + hexAddress(kHighestBase) + ", so the port's registers would not fit below 0x10000");
+            reject(text,
+                   "is above " + hexAddress(kHighestBase) + ", so the port's registers would not fit below 0x10000");
         if (*base % kBaseAlignment != 0)
             reject(text, "is not a multiple of 4, so it is no port's base (0x37A is the control register of the "
                          "port at 0x378)");

@@ -33,15 +33,9 @@ bool pciAddress(const std::string& name)
            name[colon + 6] == '.' && name[colon + 7] >= '0' && name[colon + 7] <= '7';
 }
 
-bool onlyDescribesWhere(const std::string& owner)
-{
-    return startsWith(owner, "PCI Bus ") || pciAddress(owner);
-}
+bool onlyDescribesWhere(const std::string& owner) { return startsWith(owner, "PCI Bus ") || pciAddress(owner); }
 
-bool parallelPort(const std::string& owner)
-{
-    return startsWith(owner, "parport");
-}
+bool parallelPort(const std::string& owner) { return startsWith(owner, "parport"); }
 
 // "  03f8-03ff : serial"; nothing when the line is not of that form.
 std::optional<IoPortTable::Range> rangeIn(const std::string& line)

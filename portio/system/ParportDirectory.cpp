@@ -16,15 +16,9 @@ namespace portio {
 namespace fs = std::filesystem;
 namespace {
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The kernel writes "base\tbase_hi\n" in decimal. Taken exactly as that: one
 // decimal number, a port's base (a multiple of 4 up to 0xFFF8), then nothing
@@ -152,10 +146,7 @@ std::optional<std::uint32_t> ParportDirectory::baseOf(const std::string& port) c
     return firstNumber(procRoot_ + "/" + port + "/base-addr");
 }
 
-std::string ParportDirectory::devicePath(const std::string& port) const
-{
-    return devRoot_ + "/" + port;
-}
+std::string ParportDirectory::devicePath(const std::string& port) const { return devRoot_ + "/" + port; }
 
 std::vector<std::string> ParportDirectory::holders(const std::string& port) const
 {
@@ -204,7 +195,8 @@ std::vector<std::string> ParportDirectory::processesWithOpen(const std::string& 
     const fs::path target = fs::weakly_canonical(device, error);
     const std::string self = std::to_string(::getpid());
     for (const std::string& pid : entries(processRoot_)) {
-        if (pid.empty() || pid == self || !std::all_of(pid.begin(), pid.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
+        if (pid.empty() || pid == self ||
+            !std::all_of(pid.begin(), pid.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
             continue;
         const std::string fds = processRoot_ + "/" + pid + "/fd";
         for (const std::string& fd : entries(fds)) {

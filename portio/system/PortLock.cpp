@@ -3,9 +3,9 @@
 
 #include "ErrnoMessage.h"
 #include "LockHolder.h"
+#include "PrintableText.h"
 #include "PrivateDirectory.h"
 #include "RegularFile.h"
-#include "PrintableText.h"
 
 #include <cerrno>
 #include <chrono>
@@ -52,10 +52,7 @@ constexpr auto kGuardFinishes = std::chrono::seconds(2);
 // flock has no time limit of its own.
 constexpr auto kGuardCheck = std::chrono::milliseconds(5);
 
-bool takerStillRuns(std::optional<long> pid)
-{
-    return pid && *pid > 0 && !processEnded(*pid);
-}
+bool takerStillRuns(std::optional<long> pid) { return pid && *pid > 0 && !processEnded(*pid); }
 
 // True once `free` says so, within kGuardFinishes.
 bool waitForGuard(const std::function<bool()>& free)
@@ -128,7 +125,8 @@ PortLock::PortLock(std::string path)
     struct stat file {};
     if (::fstat(fd_.get(), &file) != 0) {
         const int error = errno;
-        throw PortError::fromErrno(PortError::Kind::Unavailable, Resource::File, "examine the lock file " + printable(path_), error);
+        throw PortError::fromErrno(PortError::Kind::Unavailable, Resource::File,
+                                   "examine the lock file " + printable(path_), error);
     }
     if ((file.st_mode & 07777) != kLockMode)
         ::fchmod(fd_.get(), kLockMode); // made by an older version, open to all
@@ -186,9 +184,6 @@ std::unique_ptr<PortLock> PortLock::forRealPort(const std::string& name, const s
     return std::make_unique<PortLock>(own + "/" + name + "-" + std::to_string(::geteuid()) + ".lock");
 }
 
-std::string PortLock::privateDirectory()
-{
-    return portio::privateDirectory();
-}
+std::string PortLock::privateDirectory() { return portio::privateDirectory(); }
 
 } // namespace portio

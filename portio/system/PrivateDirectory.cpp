@@ -54,7 +54,8 @@ std::vector<std::string> ownAlternatives(const std::string& temporary, const std
 
 [[noreturn]] void cannotMake(const std::string& path, int error)
 {
-    throw PortError::fromErrno(PortError::Kind::Unavailable, Resource::File, "make the private directory " + printable(path), error);
+    throw PortError::fromErrno(PortError::Kind::Unavailable, Resource::File,
+                               "make the private directory " + printable(path), error);
 }
 
 } // namespace

@@ -18,10 +18,7 @@
 namespace portio {
 namespace {
 
-std::string failed(const std::string& action, int error)
-{
-    return "cannot " + action + ": " + std::strerror(error);
-}
+std::string failed(const std::string& action, int error) { return "cannot " + action + ": " + std::strerror(error); }
 
 struct Invoker {
     uid_t uid;
@@ -202,15 +199,9 @@ std::string changeUser(const Invoker& user)
 
 } // namespace
 
-bool privilegesToDrop()
-{
-    return privileged() && invoker().has_value();
-}
+bool privilegesToDrop() { return privileged() && invoker().has_value(); }
 
-bool runsPrivileged()
-{
-    return privileged();
-}
+bool runsPrivileged() { return privileged(); }
 
 std::string dropPrivileges()
 {

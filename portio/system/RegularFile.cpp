@@ -51,10 +51,7 @@ std::string problemWith(const struct stat& status, const std::string& name)
     return "";
 }
 
-[[noreturn]] void refuse(const std::string& problem)
-{
-    throw PortError(PortError::Kind::Unavailable, problem);
-}
+[[noreturn]] void refuse(const std::string& problem) { throw PortError(PortError::Kind::Unavailable, problem); }
 
 struct stat statusOf(const FileDescriptor& fd, const std::string& name)
 {
@@ -75,8 +72,7 @@ FileDescriptor pathTo(int directory, const std::string& name)
 // there may have been planted.
 bool othersMayWrite(const struct stat& directory)
 {
-    return (directory.st_uid != ::geteuid() && directory.st_uid != 0) ||
-           (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    return (directory.st_uid != ::geteuid() && directory.st_uid != 0) || (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
 // Why a link is not taken for this user's own.
@@ -157,9 +153,13 @@ struct Walk {
         // A second name means a hard link to someone's link, made here by
         // whoever may write the directory.
         if (othersMayWrite(statusOf(directory, name)) && (status.st_uid != ::geteuid() || status.st_nlink > 1))
-            refuse(name + " goes through the symbolic link " + printable(here) + ", which someone else may have put "
-                   "there (it lies in a directory others may write, and " + strangerOf(status) + "), so Tenvaro "
-                   "does not follow it; give the path of its target (" + printable(target) + ") instead");
+            refuse(name + " goes through the symbolic link " + printable(here) +
+                   ", which someone else may have put "
+                   "there (it lies in a directory others may write, and " +
+                   strangerOf(status) +
+                   "), so Tenvaro "
+                   "does not follow it; give the path of its target (" +
+                   printable(target) + ") instead");
         std::deque<std::string> parts = componentsOf(target);
         if (parts.empty())
             refuse(errnoMessage(Resource::File, "open " + name, ENOENT));
@@ -217,8 +217,7 @@ struct Walk {
 FileDescriptor findRegularFile(const std::string& path, const std::string& what, Links links, bool create,
                                unsigned mode)
 {
-    Walk walk{what + " " + printable(path), links, create, mode_t(mode & 07777), {}, "", componentsOf(path), 0, 0,
-              ""};
+    Walk walk{what + " " + printable(path), links, create, mode_t(mode & 07777), {}, "", componentsOf(path), 0, 0, ""};
     if (walk.rest.empty())
         refuse(errnoMessage(Resource::File, "open " + walk.name, ENOENT));
     walk.restartAt(path);

@@ -73,12 +73,18 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("title");
-        QTest::newRow("installed") << "/usr/bin/Tenvaro" << "Tenvaro";
-        QTest::newRow("with suffix") << "C:/Tools/Tenvaro.exe" << "Tenvaro";
-        QTest::newRow("upper case") << "/opt/TENVARO" << "Tenvaro";
-        QTest::newRow("first dot cuts") << "/x/tenvaro.test.bin" << "tenvaro";
-        QTest::newRow("dashes kept") << "tenvaro-Pins" << "tenvaro-pins";
-        QTest::newRow("dot first") << "/x/.hidden" << "";
+        QTest::newRow("installed") << "/usr/bin/Tenvaro"
+                                   << "Tenvaro";
+        QTest::newRow("with suffix") << "C:/Tools/Tenvaro.exe"
+                                     << "Tenvaro";
+        QTest::newRow("upper case") << "/opt/TENVARO"
+                                    << "Tenvaro";
+        QTest::newRow("first dot cuts") << "/x/tenvaro.test.bin"
+                                        << "tenvaro";
+        QTest::newRow("dashes kept") << "tenvaro-Pins"
+                                     << "tenvaro-pins";
+        QTest::newRow("dot first") << "/x/.hidden"
+                                   << "";
     }
     void titleFollowsTheExecutablesName()
     {

@@ -24,10 +24,10 @@ enum { TIMEOUT_SECONDS = 30, MAX_LISTENERS = 16 };
 
 enum stage {
     WAITING_FOR_CLIENT,
-    FIRST_SAVE,       /* the SaveYourself every new client is owed */
+    FIRST_SAVE, /* the SaveYourself every new client is owed */
     REGISTERED,
-    LOGGING_OUT,      /* SaveYourself with shutdown sent */
-    DYING,            /* Die sent */
+    LOGGING_OUT, /* SaveYourself with shutdown sent */
+    DYING,       /* Die sent */
     CLOSED,
 };
 
@@ -35,9 +35,9 @@ static enum stage stage = WAITING_FOR_CLIENT;
 static IceConn ice;
 static SmsConn client;
 static int listenerCount;
-static IceListenObj *listeners;
+static IceListenObj* listeners;
 
-static void fail(const char *message)
+static void fail(const char* message)
 {
     fprintf(stderr, "session_manager: %s\n", message);
     if (listeners)
@@ -47,7 +47,7 @@ static void fail(const char *message)
 
 /* Only local sockets are listened on, and this throwaway manager writes no
  * .ICEauthority entries: every peer is let in. (ICE frees the name.) */
-static Bool anyHost(char *hostname)
+static Bool anyHost(char* hostname)
 {
     (void)hostname;
     return True;
@@ -55,16 +55,13 @@ static Bool anyHost(char *hostname)
 
 /* The default handler exits; here IceProcessMessages reports the error and
  * the loop treats it as the client having gone. */
-static void ignoreIoError(IceConn connection)
-{
-    (void)connection;
-}
+static void ignoreIoError(IceConn connection) { (void)connection; }
 
-static Status registerClient(SmsConn connection, SmPointer data, char *previousId)
+static Status registerClient(SmsConn connection, SmPointer data, char* previousId)
 {
     (void)data;
     free(previousId); /* any id is fine: the client is new to us either way */
-    char *id = SmsGenerateClientID(connection);
+    char* id = SmsGenerateClientID(connection);
     const Status replied = SmsRegisterClientReply(connection, id ? id : "1tenvaro-test-client");
     free(id);
     if (!replied)
@@ -81,7 +78,7 @@ static void saveYourselfDone(SmsConn connection, SmPointer data, Bool success)
     (void)data;
     if (stage == FIRST_SAVE) {
         stage = REGISTERED;
-        char *id = SmsClientID(connection); /* a copy for the caller to free */
+        char* id = SmsClientID(connection); /* a copy for the caller to free */
         printf("registered %s\n", id ? id : "?");
         free(id);
     } else if (stage == LOGGING_OUT) {
@@ -92,7 +89,7 @@ static void saveYourselfDone(SmsConn connection, SmPointer data, Bool success)
     }
 }
 
-static void closeConnection(SmsConn connection, SmPointer data, int count, char **reasons)
+static void closeConnection(SmsConn connection, SmPointer data, int count, char** reasons)
 {
     (void)data;
     SmFreeReasons(count, reasons);
@@ -105,7 +102,7 @@ static void closeConnection(SmsConn connection, SmPointer data, int count, char 
     stage = CLOSED;
 }
 
-static void setProperties(SmsConn connection, SmPointer data, int count, SmProp **properties)
+static void setProperties(SmsConn connection, SmPointer data, int count, SmProp** properties)
 {
     (void)connection;
     (void)data;
@@ -114,7 +111,7 @@ static void setProperties(SmsConn connection, SmPointer data, int count, SmProp 
     free(properties);
 }
 
-static void deleteProperties(SmsConn connection, SmPointer data, int count, char **names)
+static void deleteProperties(SmsConn connection, SmPointer data, int count, char** names)
 {
     (void)connection;
     (void)data;
@@ -145,8 +142,8 @@ static void interactDone(SmsConn connection, SmPointer data, Bool cancelShutdown
 }
 
 /* A client's own request to be saved is not part of any test. */
-static void saveYourselfRequest(SmsConn connection, SmPointer data, int saveType, Bool shutdown,
-                                int interactStyle, Bool fast, Bool global)
+static void saveYourselfRequest(SmsConn connection, SmPointer data, int saveType, Bool shutdown, int interactStyle,
+                                Bool fast, Bool global)
 {
     (void)connection;
     (void)data;
@@ -164,8 +161,8 @@ static void saveYourselfPhase2Request(SmsConn connection, SmPointer data)
     SmsSaveYourselfPhase2(connection);
 }
 
-static Status newClient(SmsConn connection, SmPointer data, unsigned long *mask, SmsCallbacks *callbacks,
-                        char **failureReason)
+static Status newClient(SmsConn connection, SmPointer data, unsigned long* mask, SmsCallbacks* callbacks,
+                        char** failureReason)
 {
     (void)data;
     if (client) {
@@ -193,14 +190,14 @@ static Status newClient(SmsConn connection, SmPointer data, unsigned long *mask,
 
 /* Only the local (Unix socket) listeners are kept: the TCP ones ICE opens
  * as well would let other hosts try to join. Returns how many remain. */
-static int keepLocalListeners(int count, IceListenObj *all)
+static int keepLocalListeners(int count, IceListenObj* all)
 {
-    IceListenObj *others = calloc((size_t)count, sizeof *others);
+    IceListenObj* others = calloc((size_t)count, sizeof *others);
     if (!others)
         fail("out of memory");
     int kept = 0, dropped = 0;
     for (int i = 0; i < count; i++) {
-        char *id = IceGetListenConnectionString(all[i]);
+        char* id = IceGetListenConnectionString(all[i]);
         if (id && (strncmp(id, "local/", 6) == 0 || strncmp(id, "unix/", 5) == 0))
             all[kept++] = all[i];
         else
@@ -258,7 +255,7 @@ int main(void)
     for (int i = 0; i < count; i++)
         IceSetHostBasedAuthProc(listeners[i], anyHost);
 
-    char *networkIds = IceComposeNetworkIdList(count, listeners);
+    char* networkIds = IceComposeNetworkIdList(count, listeners);
     printf("%s\n", networkIds);
     free(networkIds);
 

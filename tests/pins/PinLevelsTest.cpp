@@ -1,10 +1,10 @@
 // Pin levels from register bytes: the picture must show the connector's pins,
 // with the port's inversions undone, and agree with what the controller does.
+#include "PinLevels.h"
 #include "BackendSlot.h"
 #include "ControllerCalls.h"
 #include "Db25Pinout.h"
 #include "ParPort.h"
-#include "PinLevels.h"
 #include "RecordingPort.h"
 
 #include <QTest>
@@ -19,7 +19,9 @@ QString levelString(const PortRegisters& registers)
     QString out;
     const PinLevels levels(registers);
     for (const PinInfo& pin : Db25Pinout::all())
-        out += pin.role == PinRole::Ground ? QLatin1Char('G') : levels.high(pin.number) ? QLatin1Char('H') : QLatin1Char('L');
+        out += pin.role == PinRole::Ground ? QLatin1Char('G')
+               : levels.high(pin.number)   ? QLatin1Char('H')
+                                           : QLatin1Char('L');
     return out;
 }
 
@@ -52,12 +54,17 @@ private slots:
         //                                                          pin 1........10........20....25
         QTest::newRow("all registers 0x00") << uchar(0x00) << uchar(0x00) << uchar(0x00) << "HLLLLLLLLLHLLHLLHGGGGGGGG";
         QTest::newRow("all registers 0xFF") << uchar(0xFF) << uchar(0xFF) << uchar(0xFF) << "LHHHHHHHHHLHHLHHLGGGGGGGG";
-        QTest::newRow("controller started, idle inputs") << uchar(0x00) << uchar(0x7F) << uchar(0x05) << "LLLLLLLLLHHHHHHHHGGGGGGGG";
-        QTest::newRow("every line low, busy set") << uchar(0x00) << uchar(0x80) << uchar(0x0B) << "LLLLLLLLLLLLLLLLLGGGGGGGG";
-        QTest::newRow("every line high, no input") << uchar(0xFF) << uchar(0x80) << uchar(0x04) << "HHHHHHHHHLLLLHLHHGGGGGGGG";
-        QTest::newRow("mixed; unused bits set") << uchar(0x5A) << uchar(0x47) << uchar(0xF0) << "HLHLHHLHLHHLLHLLHGGGGGGGG";
+        QTest::newRow("controller started, idle inputs")
+            << uchar(0x00) << uchar(0x7F) << uchar(0x05) << "LLLLLLLLLHHHHHHHHGGGGGGGG";
+        QTest::newRow("every line low, busy set")
+            << uchar(0x00) << uchar(0x80) << uchar(0x0B) << "LLLLLLLLLLLLLLLLLGGGGGGGG";
+        QTest::newRow("every line high, no input")
+            << uchar(0xFF) << uchar(0x80) << uchar(0x04) << "HHHHHHHHHLLLLHLHHGGGGGGGG";
+        QTest::newRow("mixed; unused bits set")
+            << uchar(0x5A) << uchar(0x47) << uchar(0xF0) << "HLHLHHLHLHHLLHLLHGGGGGGGG";
         QTest::newRow("error input alone") << uchar(0x01) << uchar(0x88) << uchar(0x0F) << "LHLLLLLLLLLLLLHHLGGGGGGGG";
-        QTest::newRow("paper end and select") << uchar(0x80) << uchar(0x30) << uchar(0x0A) << "HLLLLLLLHLHHHLLLLGGGGGGGG";
+        QTest::newRow("paper end and select")
+            << uchar(0x80) << uchar(0x30) << uchar(0x0A) << "HLLLLLLLHLHHHLLLLGGGGGGGG";
     }
     void levels()
     {

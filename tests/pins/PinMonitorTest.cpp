@@ -1,13 +1,13 @@
 // Drives the pin monitor's real window offscreen over a simulated port file:
 // clicks on inputs change the file, and every way another program may change
 // the file shows in the picture.
+#include "PinMonitor.h"
 #include "BackendSlot.h"
 #include "ConnectorView.h"
 #include "DirectPortReader.h"
 #include "FileDescriptor.h"
 #include "MonitorLauncher.h"
 #include "ParPort.h"
-#include "PinMonitor.h"
 #include "PortChoice.h"
 #include "PortError.h"
 #include "PortFileWatcher.h"
@@ -149,8 +149,8 @@ private slots:
     void clickElsewhereChangesNothing()
     {
         QFETCH(int, pin);
-        const QPointF at = pin ? view()->pinRect(pin).center()
-                               : (view()->pinRect(10).center() + view()->pinRect(11).center()) / 2;
+        const QPointF at =
+            pin ? view()->pinRect(pin).center() : (view()->pinRect(10).center() + view()->pinRect(11).center()) / 2;
         QTest::mouseClick(view(), Qt::LeftButton, {}, at.toPoint());
         QCOMPARE(fileBytes(path_), QByteArray("\x00\x7F\x0B", 3));
     }
@@ -268,9 +268,9 @@ private slots:
         QTest::newRow("stray argument") << QStringList{QStringLiteral("port")} << QString() << 2;
         QTest::newRow("help") << QStringList{QStringLiteral("--help")} << QString() << 0;
         QTest::newRow("unusable TENVARO_PORTIO_SIM") << QStringList{} << QStringLiteral("/nonexistent/dir/port") << 2;
-        QTest::newRow("--direct with --sim") << QStringList{QStringLiteral("--direct"), QStringLiteral("--sim"),
-                                                            QStringLiteral("port")}
-                                             << QString() << 2;
+        QTest::newRow("--direct with --sim")
+            << QStringList{QStringLiteral("--direct"), QStringLiteral("--sim"), QStringLiteral("port")} << QString()
+            << 2;
         QTest::newRow("unusable --sim") << QStringList{QStringLiteral("--sim"), QStringLiteral("/nonexistent/port")}
                                         << QString() << 2;
     }
@@ -317,7 +317,8 @@ private slots:
         if (!sim.isNull())
             qputenv("TENVARO_PORTIO_SIM", sim);
         QVERIFY2(plan.source, qPrintable(plan.message));
-        QCOMPARE(QString::fromStdString(plan.source->watchedFile()), dir_->filePath(QStringLiteral("tenvaro-port-D010")));
+        QCOMPARE(QString::fromStdString(plan.source->watchedFile()),
+                 dir_->filePath(QStringLiteral("tenvaro-port-D010")));
         QCOMPARE(QString::fromStdString(plan.source->description()),
                  QStringLiteral("Simulated port 0xD010: ") + dir_->filePath(QStringLiteral("tenvaro-port-D010")));
         QCOMPARE(plan.source->base(), 0xD010u);
@@ -336,8 +337,8 @@ private slots:
         qputenv("XDG_RUNTIME_DIR", dir_->path().toUtf8());
         qunsetenv("TENVARO_PORTIO_SIM");
         LaunchPlan byDefault = MonitorLauncher::plan({QStringLiteral("tenvaro-pins")});
-        LaunchPlan named = MonitorLauncher::plan(
-            {QStringLiteral("tenvaro-pins"), QStringLiteral("--sim"), dir_->filePath(QStringLiteral("tenvaro-port-378"))});
+        LaunchPlan named = MonitorLauncher::plan({QStringLiteral("tenvaro-pins"), QStringLiteral("--sim"),
+                                                  dir_->filePath(QStringLiteral("tenvaro-port-378"))});
         qputenv("XDG_RUNTIME_DIR", runtime);
         if (!sim.isNull())
             qputenv("TENVARO_PORTIO_SIM", sim);

@@ -162,12 +162,11 @@ TEST_P(ChosenBase, TheSimulatedPortKeepsTheTraceAndTheRegistersOfAControllerOn0x
     EXPECT_EQ(chosen.file, today.file);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bases, ChosenBase, ::testing::ValuesIn(kBases),
-                         [](const auto& info) {
-                             char name[16];
-                             std::snprintf(name, sizeof name, "0x%04X", unsigned(info.param));
-                             return std::string(name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Bases, ChosenBase, ::testing::ValuesIn(kBases), [](const auto& info) {
+    char name[16];
+    std::snprintf(name, sizeof name, "0x%04X", unsigned(info.param));
+    return std::string(name);
+});
 
 TEST(ChosenBase0x378, IsByteForByteAControllerTalkingToThePortDirectly)
 {

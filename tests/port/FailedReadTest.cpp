@@ -23,22 +23,19 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-const Bytes kFound = {0x5A, 0x7F, 0xE4};     // data, status, control
+const Bytes kFound = {0x5A, 0x7F, 0xE4};      // data, status, control
 const Bytes kAfterStart = {0x00, 0x7F, 0x05}; // once the controller has started
 
 struct FailingClick {
     const char* name;
-    const char* port;  // TENVARO_PORT; empty for the default
-    Bytes cut;         // the file as it is cut under the controller
+    const char* port; // TENVARO_PORT; empty for the default
+    Bytes cut;        // the file as it is cut under the controller
     std::uint32_t line;
     const char* read;  // the trace's address of the line's register
     std::uint8_t high; // the register once the line went high from kAfterStart
 };
 
-std::ostream& operator<<(std::ostream& out, const FailingClick& c)
-{
-    return out << c.name;
-}
+std::ostream& operator<<(std::ostream& out, const FailingClick& c) { return out << c.name; }
 
 std::vector<std::string> lines(const std::string& text)
 {
@@ -66,8 +63,7 @@ protected:
                              {"TENVARO_PORTIO_TRACE", dir_.file("trace")}}};
         if (*GetParam().port)
             env.values["TENVARO_PORT"] = GetParam().port;
-        portio::SystemPaths paths{dir_.file("proc"), dir_.file("dev"), dir_.file("proc"), dir_.file(""),
-                                  dir_.file("")};
+        portio::SystemPaths paths{dir_.file("proc"), dir_.file("dev"), dir_.file("proc"), dir_.file(""), dir_.file("")};
         SelectionOutcome chosen = selectOutcome(env.getter(), paths);
         ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
         previous_ = portio::install(std::move(chosen.backend));

@@ -54,8 +54,7 @@ TEST_F(SetLineProperty, StateOneRaisesStateZeroLowersOtherwiseNothingChanges)
                 if (writes)
                     expected.level[line] = state == 1;
                 const Pins actual = pinsOf(port->registerValue(kData), port->registerValue(kControl));
-                ASSERT_EQ(actual, expected) << "line " << line << " state " << state << " register "
-                                            << found;
+                ASSERT_EQ(actual, expected) << "line " << line << " state " << state << " register " << found;
                 ASSERT_EQ(port->calls().size(), reads + writes)
                     << "line " << line << " state " << state << " register " << found;
             }

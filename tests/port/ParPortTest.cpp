@@ -45,10 +45,7 @@ struct RestoreOnceCase {
     void (*second)(ParPort&);
 };
 
-std::ostream& operator<<(std::ostream& out, const RestoreOnceCase& c)
-{
-    return out << c.name;
-}
+std::ostream& operator<<(std::ostream& out, const RestoreOnceCase& c) { return out << c.name; }
 
 class RestoreOnceTest : public FakePortFixture, public ::testing::WithParamInterface<RestoreOnceCase> {};
 
@@ -72,10 +69,7 @@ TEST_P(RestoreOnceTest, TheFirstRestoresAndNothingElseIsWritten)
 const portio::RecordingPort* noticedPort = nullptr;
 std::vector<std::size_t> noticedAfter;
 
-void recordNotice() noexcept
-{
-    noticedAfter.push_back(noticedPort->calls().size());
-}
+void recordNotice() noexcept { noticedAfter.push_back(noticedPort->calls().size()); }
 
 // A controller with the notice set, one line set high, then `end` run on it
 // and the controller destroyed: noticedAfter, counted from before `end`.
@@ -95,7 +89,11 @@ std::vector<std::size_t> noticesAround(portio::RecordingPort* port, const std::f
 
 TEST_P(RestoreOnceTest, TheNoticeIsToldOnceRightAfterTheRestoringWrites)
 {
-    EXPECT_EQ(noticesAround(port, [](ParPort& p) { GetParam().first(p); GetParam().second(p); }),
+    EXPECT_EQ(noticesAround(port,
+                            [](ParPort& p) {
+                                GetParam().first(p);
+                                GetParam().second(p);
+                            }),
               std::vector<std::size_t>{2});
 }
 
@@ -167,33 +165,55 @@ TEST_P(SetLineTest, ReadsTheLinesRegisterOnceAndWritesTheMaskedByte)
 // data byte with its outer bits high.
 const SetLineCase kSetLineCases[] = {
     // line 0, strobe (pin 1): control bit 0, inverted
-    {0, 0, 0x00, kControl, 0x01}, {0, 0, 0xFF, kControl, 0xFF},
-    {0, 1, 0x00, kControl, 0x00}, {0, 1, 0xFF, kControl, 0xFE},
+    {0, 0, 0x00, kControl, 0x01},
+    {0, 0, 0xFF, kControl, 0xFF},
+    {0, 1, 0x00, kControl, 0x00},
+    {0, 1, 0xFF, kControl, 0xFE},
     // lines 1..8, data bits 0..7 (pins 2..9)
-    {1, 0, 0xFF, kData, 0xFE}, {1, 1, 0x00, kData, 0x01},
-    {2, 0, 0xFF, kData, 0xFD}, {2, 1, 0x00, kData, 0x02},
-    {3, 0, 0xFF, kData, 0xFB}, {3, 1, 0x00, kData, 0x04},
-    {4, 0, 0xFF, kData, 0xF7}, {4, 1, 0x00, kData, 0x08},
-    {5, 0, 0xFF, kData, 0xEF}, {5, 1, 0x00, kData, 0x10},
-    {6, 0, 0xFF, kData, 0xDF}, {6, 1, 0x00, kData, 0x20},
-    {7, 0, 0xFF, kData, 0xBF}, {7, 1, 0x00, kData, 0x40},
-    {8, 0, 0xFF, kData, 0x7F}, {8, 1, 0x00, kData, 0x80},
-    {8, 0, 0x00, kData, 0x00}, {8, 1, 0xFF, kData, 0xFF},
+    {1, 0, 0xFF, kData, 0xFE},
+    {1, 1, 0x00, kData, 0x01},
+    {2, 0, 0xFF, kData, 0xFD},
+    {2, 1, 0x00, kData, 0x02},
+    {3, 0, 0xFF, kData, 0xFB},
+    {3, 1, 0x00, kData, 0x04},
+    {4, 0, 0xFF, kData, 0xF7},
+    {4, 1, 0x00, kData, 0x08},
+    {5, 0, 0xFF, kData, 0xEF},
+    {5, 1, 0x00, kData, 0x10},
+    {6, 0, 0xFF, kData, 0xDF},
+    {6, 1, 0x00, kData, 0x20},
+    {7, 0, 0xFF, kData, 0xBF},
+    {7, 1, 0x00, kData, 0x40},
+    {8, 0, 0xFF, kData, 0x7F},
+    {8, 1, 0x00, kData, 0x80},
+    {8, 0, 0x00, kData, 0x00},
+    {8, 1, 0xFF, kData, 0xFF},
     // line 9, auto feed (pin 14): control bit 1, inverted
-    {9, 0, 0x00, kControl, 0x02}, {9, 1, 0xFF, kControl, 0xFD},
+    {9, 0, 0x00, kControl, 0x02},
+    {9, 1, 0xFF, kControl, 0xFD},
     // line 10, initialise (pin 16): control bit 2, plain
-    {10, 0, 0xFF, kControl, 0xFB}, {10, 1, 0x00, kControl, 0x04},
+    {10, 0, 0xFF, kControl, 0xFB},
+    {10, 1, 0x00, kControl, 0x04},
     // line 11, select in (pin 17): control bit 3, inverted
-    {11, 0, 0x00, kControl, 0x08}, {11, 1, 0xFF, kControl, 0xF7},
+    {11, 0, 0x00, kControl, 0x08},
+    {11, 1, 0xFF, kControl, 0xF7},
     // a line moved from the registers as the start leaves them, or from data 0x81
-    {8, 1, 0x00, kData, 0x80}, {1, 0, 0x81, kData, 0x80},
-    {0, 1, 0x05, kControl, 0x04}, {0, 0, 0x05, kControl, 0x05}, {9, 0, 0x05, kControl, 0x07},
-    {10, 0, 0x05, kControl, 0x01}, {11, 1, 0x05, kControl, 0x05}, {11, 0, 0x05, kControl, 0x0D},
+    {8, 1, 0x00, kData, 0x80},
+    {1, 0, 0x81, kData, 0x80},
+    {0, 1, 0x05, kControl, 0x04},
+    {0, 0, 0x05, kControl, 0x05},
+    {9, 0, 0x05, kControl, 0x07},
+    {10, 0, 0x05, kControl, 0x01},
+    {11, 1, 0x05, kControl, 0x05},
+    {11, 0, 0x05, kControl, 0x0D},
     // control bits 4..7 go back exactly as read
-    {10, 1, 0xE0, kControl, 0xE4}, {0, 0, 0xC0, kControl, 0xC1},
+    {10, 1, 0xE0, kControl, 0xE4},
+    {0, 0, 0xC0, kControl, 0xC1},
     // states other than 0 and 1 read and write nothing
-    {3, 2, 0x5A, kData, std::nullopt}, {3, 256, 0x5A, kData, std::nullopt},
-    {3, -1, 0x5A, kData, std::nullopt}, {0, INT_MIN, 0x0B, kControl, std::nullopt},
+    {3, 2, 0x5A, kData, std::nullopt},
+    {3, 256, 0x5A, kData, std::nullopt},
+    {3, -1, 0x5A, kData, std::nullopt},
+    {0, INT_MIN, 0x0B, kControl, std::nullopt},
     {11, INT_MAX, 0x0B, kControl, std::nullopt},
 };
 INSTANTIATE_TEST_SUITE_P(LineTable, SetLineTest, ::testing::ValuesIn(kSetLineCases));
@@ -264,11 +284,21 @@ TEST_P(ReadStatusTest, ReadsTheStatusRegisterOnce)
 const StatusCase kStatusCases[] = {
     // pin 10 ack (bit 6), pin 11 busy (bit 7), pin 12 paper end (bit 5),
     // pin 13 select (bit 4), pin 15 error (bit 3); each alone, then each absent
-    {0, 0x40, 1}, {1, 0x80, 1}, {2, 0x20, 1}, {3, 0x10, 1}, {4, 0x08, 1},
-    {0, 0xBF, 0}, {1, 0x7F, 0}, {2, 0xDF, 0}, {3, 0xEF, 0}, {4, 0xF7, 0},
+    {0, 0x40, 1},
+    {1, 0x80, 1},
+    {2, 0x20, 1},
+    {3, 0x10, 1},
+    {4, 0x08, 1},
+    {0, 0xBF, 0},
+    {1, 0x7F, 0},
+    {2, 0xDF, 0},
+    {3, 0xEF, 0},
+    {4, 0xF7, 0},
     {4, 0x04, 0}, // bit 2 is no input
     // any other input yields the whole byte
-    {5, 0x5F, 0x5F}, {6, 0x00, 0x00}, {0xFFFFFFFF, 0xD8, 0xD8},
+    {5, 0x5F, 0x5F},
+    {6, 0x00, 0x00},
+    {0xFFFFFFFF, 0xD8, 0xD8},
 };
 INSTANTIATE_TEST_SUITE_P(Inputs, ReadStatusTest, ::testing::ValuesIn(kStatusCases));
 

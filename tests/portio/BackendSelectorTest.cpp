@@ -4,9 +4,9 @@
 #include "BackendSelector.h"
 
 #include "FakeEnvironment.h"
-#include "SelectionOutcome.h"
 #include "FakeParportTree.h"
 #include "PrivilegeDrop.h"
+#include "SelectionOutcome.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +40,8 @@ TEST(BackendSelector, SimWithTraceReachesTheFileAndTracesEachCall)
 TEST(BackendSelector, UnsetOrEmptyMeansTheDefault)
 {
     TempDir dir;
-    portio::SystemPaths noPort{dir.file("no-proc"), dir.file("no-dev"), dir.file("no-proc"), dir.file(""), dir.file("")};
+    portio::SystemPaths noPort{dir.file("no-proc"), dir.file("no-dev"), dir.file("no-proc"), dir.file(""),
+                               dir.file("")};
     for (const char* mode : std::initializer_list<const char*>{"", nullptr}) {
         Env env{{{"TENVARO_PORTIO_SIM", dir.file("port")}}};
         if (mode)
@@ -62,7 +63,8 @@ TEST(BackendSelector, ALinkAtTheSimulatedPortsLockIsRefusedAndItsTargetKept)
     auto chosen = selectOutcome(env.getter());
     EXPECT_FALSE(chosen.backend);
     EXPECT_EQ(chosen.exitCode(), 2);
-    EXPECT_NE(chosen.badConfiguration().find(dir.file("port.lock") + " is a symbolic link"), std::string::npos) << chosen.badConfiguration();
+    EXPECT_NE(chosen.badConfiguration().find(dir.file("port.lock") + " is a symbolic link"), std::string::npos)
+        << chosen.badConfiguration();
     EXPECT_EQ(fileText(dir.file("victim")), "keep");
     EXPECT_FALSE(std::filesystem::exists(dir.file("port"))) << "the port was touched";
 }
@@ -73,10 +75,7 @@ struct BadCase {
     const char* mentions; // part of the message that tells the fix
 };
 
-std::ostream& operator<<(std::ostream& out, const BadCase& c)
-{
-    return out << c.variable << "=" << c.value;
-}
+std::ostream& operator<<(std::ostream& out, const BadCase& c) { return out << c.variable << "=" << c.value; }
 
 class BadConfiguration : public ::testing::TestWithParam<BadCase> {};
 
@@ -120,10 +119,7 @@ struct DropCase {
     bool portHad; // false: the port cannot be had, and a message says so
 };
 
-std::ostream& operator<<(std::ostream& out, const DropCase& c)
-{
-    return out << c.mode;
-}
+std::ostream& operator<<(std::ostream& out, const DropCase& c) { return out << c.mode; }
 
 class BorrowedRoot : public ::testing::TestWithParam<DropCase> {
 protected:
@@ -192,8 +188,7 @@ TEST(BackendSelector, ThroughSudoTheNamedFilesAreTheInvokingUsers)
         Env env{{{"TENVARO_PORTIO", "sim"},
                  {"TENVARO_PORTIO_SIM", dir.file("port")},
                  {"TENVARO_PORTIO_TRACE", dir.file("trace")}}};
-        SelectionOutcome chosen = selectOutcome(env.getter(), {}, {portio::privilegesToDrop,
-                                                                              portio::dropPrivileges});
+        SelectionOutcome chosen = selectOutcome(env.getter(), {}, {portio::privilegesToDrop, portio::dropPrivileges});
         if (!chosen.backend)
             ::_exit(1);
         chosen.backend->write(0x378, 0x42);

@@ -21,10 +21,7 @@ struct FixCase {
     const char* fix; // empty: no fix is offered
 };
 
-std::ostream& operator<<(std::ostream& out, const FixCase& c)
-{
-    return out << c.name;
-}
+std::ostream& operator<<(std::ostream& out, const FixCase& c) { return out << c.name; }
 
 class FixFor : public ::testing::TestWithParam<FixCase> {};
 
@@ -53,8 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    "under Secure Boot); use the ppdev way (group lp) instead"
                                  : "direct port access needs root or the CAP_SYS_RAWIO capability; use the ppdev "
                                    "way (group lp) instead"},
-        FixCase{"io_not_offered", Resource::IoPermission, "reach the port registers at 0x378 directly (ioperm)",
-                ENOSYS, "this kernel or sandbox refuses direct port access; use the ppdev way (group lp)"},
+        FixCase{"io_not_offered", Resource::IoPermission, "reach the port registers at 0x378 directly (ioperm)", ENOSYS,
+                "this kernel or sandbox refuses direct port access; use the ppdev way (group lp)"},
         // A file of the user's whose path merely looks like a device or
         // names ioperm gets the file's fixes.
         FixCase{"file_named_like_a_device_refused", Resource::File, "open the simulated port /home/u/dev/parport0",

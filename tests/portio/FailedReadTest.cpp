@@ -39,20 +39,11 @@ struct FailingRead {
     const char* fault; // part of the message told
 };
 
-std::ostream& operator<<(std::ostream& out, const FailingRead& c)
-{
-    return out << c.name;
-}
+std::ostream& operator<<(std::ostream& out, const FailingRead& c) { return out << c.name; }
 
-void emptyFile(const std::string& port)
-{
-    writeBytes(port, {});
-}
+void emptyFile(const std::string& port) { writeBytes(port, {}); }
 
-void refillFile(const std::string& port)
-{
-    writeBytes(port, kFound);
-}
+void refillFile(const std::string& port) { writeBytes(port, kFound); }
 
 class FailedRead : public ::testing::TestWithParam<FailingRead> {
 protected:
@@ -115,14 +106,13 @@ std::unique_ptr<PortBackend> refusedDirect(const std::string&, const TempDir&)
     return std::make_unique<portio::DirectPort>(kUngrantable);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Backends, FailedRead,
-    ::testing::Values(
-        FailingRead{"simulated_port_file_emptied", simulated, 0x37A, emptyFile, refillFile, "the file was truncated"},
-        FailingRead{"simulated_port_behind_trace_remap_and_lock", layered, 0x37A, emptyFile, refillFile,
-                    "the file was truncated"},
-        FailingRead{"direct_access_refused", refusedDirect, kUngrantable + 2, [](const std::string&) {}, nullptr,
-                    "ioperm"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Backends, FailedRead,
+                         ::testing::Values(FailingRead{"simulated_port_file_emptied", simulated, 0x37A, emptyFile,
+                                                       refillFile, "the file was truncated"},
+                                           FailingRead{"simulated_port_behind_trace_remap_and_lock", layered, 0x37A,
+                                                       emptyFile, refillFile, "the file was truncated"},
+                                           FailingRead{"direct_access_refused", refusedDirect, kUngrantable + 2,
+                                                       [](const std::string&) {}, nullptr, "ioperm"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

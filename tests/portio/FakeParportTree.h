@@ -55,10 +55,7 @@ public:
     std::string processes() const { return dir_.file("proc"); }
     std::string file(const std::string& name) const { return dir_.file(name); }
 
-    portio::SystemPaths paths() const
-    {
-        return {parportProc(), devices(), processes(), dir_.file(""), dir_.file("")};
-    }
+    portio::SystemPaths paths() const { return {parportProc(), devices(), processes(), dir_.file(""), dir_.file("")}; }
     // The real port's lock, taken the way the selector takes it.
     std::unique_ptr<portio::PortLock> lockRealPort() const
     {

@@ -1,8 +1,8 @@
 // Which driver the kernel gave a port's registers to: direct access keeps
 // off every one but a parallel port's, before it reads or asks for anything.
+#include "IoPortTable.h"
 #include "DirectPort.h"
 #include "DirectRefusal.h"
-#include "IoPortTable.h"
 
 #include "TempDir.h"
 
@@ -44,10 +44,7 @@ struct OwnerCase {
     const char* owner; // empty: nobody but a parallel port
 };
 
-std::ostream& operator<<(std::ostream& out, const OwnerCase& c)
-{
-    return out << std::hex << "0x" << c.base;
-}
+std::ostream& operator<<(std::ostream& out, const OwnerCase& c) { return out << std::hex << "0x" << c.base; }
 
 class ForeignOwner : public ::testing::TestWithParam<OwnerCase> {};
 
@@ -60,13 +57,12 @@ TEST_P(ForeignOwner, IsTheDriverHoldingAnyOfTheThreeRegisters)
     EXPECT_EQ(owner ? owner->owner : "", GetParam().owner);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bases, ForeignOwner,
-    ::testing::Values(OwnerCase{0x378, ""}, OwnerCase{0x278, ""}, OwnerCase{0x778, ""}, OwnerCase{0x3BC, ""},
-                      OwnerCase{0xD010, ""}, OwnerCase{0xD020, ""}, OwnerCase{0x3F4, ""},
-                      OwnerCase{0x3F8, "serial"}, OwnerCase{0x3FC, "serial"}, OwnerCase{0x2F8, "serial"},
-                      OwnerCase{0x3DC, "vga+"}, OwnerCase{0x1000, "ACPI PM1a_EVT_BLK"},
-                      OwnerCase{0xE000, "i801_smbus"}));
+INSTANTIATE_TEST_SUITE_P(Bases, ForeignOwner,
+                         ::testing::Values(OwnerCase{0x378, ""}, OwnerCase{0x278, ""}, OwnerCase{0x778, ""},
+                                           OwnerCase{0x3BC, ""}, OwnerCase{0xD010, ""}, OwnerCase{0xD020, ""},
+                                           OwnerCase{0x3F4, ""}, OwnerCase{0x3F8, "serial"}, OwnerCase{0x3FC, "serial"},
+                                           OwnerCase{0x2F8, "serial"}, OwnerCase{0x3DC, "vga+"},
+                                           OwnerCase{0x1000, "ACPI PM1a_EVT_BLK"}, OwnerCase{0xE000, "i801_smbus"}));
 
 TEST(IoPortTable, AsAnUnprivilegedProcessSeesItNothingIsOwned)
 {
@@ -82,7 +78,7 @@ TEST(DirectPort, ABaseAnotherDriverOwnsIsRefusedNamingItBeforeIopermIsAskedFor)
     TempDir dir;
     std::ofstream(dir.file("ioports")) << kTable << "  0100-0103 : \x1b[2Jdrv\n";
     for (const auto& [base, says] : {std::pair<std::uint32_t, std::string>{0x3F8, "belongs to serial: the kernel gave "
-                                                                                   "0x3F8-0x3FF to it"},
+                                                                                  "0x3F8-0x3FF to it"},
                                      {0x100, "belongs to \\x1B[2Jdrv"}}) {
         const std::string reason = directRefusal(base, dir.file("ioports"));
         if (reason.find("only on x86") != std::string::npos)

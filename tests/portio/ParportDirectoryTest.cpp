@@ -45,14 +45,11 @@ TEST(ParportDirectory, NoDriverLoadedListsNothing)
 }
 
 struct BaseAddrCase {
-    const char* text;                   // the whole of base-addr
-    std::optional<std::uint32_t> base;  // none: no usable port
+    const char* text;                  // the whole of base-addr
+    std::optional<std::uint32_t> base; // none: no usable port
 };
 
-std::ostream& operator<<(std::ostream& out, const BaseAddrCase& c)
-{
-    return out << '"' << c.text << '"';
-}
+std::ostream& operator<<(std::ostream& out, const BaseAddrCase& c) { return out << '"' << c.text << '"'; }
 
 class BaseAddr : public ::testing::TestWithParam<BaseAddrCase> {};
 
@@ -64,14 +61,15 @@ TEST_P(BaseAddr, IsReadExactlyOrNotAtAll)
 
     const auto expected = GetParam().base ? std::vector<std::uint32_t>{*GetParam().base} : std::vector<std::uint32_t>{};
     EXPECT_EQ(directory.bases(), expected);
-    EXPECT_EQ(directory.portAt(0x378), GetParam().base == 0x378u ? std::optional<std::string>("parport0") : std::nullopt);
+    EXPECT_EQ(directory.portAt(0x378),
+              GetParam().base == 0x378u ? std::optional<std::string>("parport0") : std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, BaseAddr,
     ::testing::Values(BaseAddrCase{"888\t1912\n", 0x378}, BaseAddrCase{"888", 0x378}, BaseAddrCase{"888\n", 0x378},
-                      BaseAddrCase{"888 \t \n", 0x378}, BaseAddrCase{"0888\t1912\n", 0x378},
-                      BaseAddrCase{"0\t0\n", 0}, BaseAddrCase{"65528\n", 0xFFF8},
+                      BaseAddrCase{"888 \t \n", 0x378}, BaseAddrCase{"0888\t1912\n", 0x378}, BaseAddrCase{"0\t0\n", 0},
+                      BaseAddrCase{"65528\n", 0xFFF8},
                       // Past the last base with room for a port's registers, or no port's base at all
                       BaseAddrCase{"65535\n", std::nullopt}, BaseAddrCase{"65532\n", std::nullopt},
                       BaseAddrCase{"889\t1913\n", std::nullopt}, BaseAddrCase{"890\n", std::nullopt},
@@ -79,9 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BaseAddrCase{"888\n999", std::nullopt}, BaseAddrCase{"888\n999\n", std::nullopt},
                       BaseAddrCase{"888\n\n", std::nullopt}, BaseAddrCase{"888\t1912\n\t0\n", std::nullopt},
                       // 2^32 + 888: wraps to 0x378 in 32 bits
-                      BaseAddrCase{"4294968184\t1912\n", std::nullopt},
-                      BaseAddrCase{"65536\n", std::nullopt}, BaseAddrCase{"66424\n", std::nullopt},
-                      BaseAddrCase{"99999999999999999999888\n", std::nullopt},
+                      BaseAddrCase{"4294968184\t1912\n", std::nullopt}, BaseAddrCase{"65536\n", std::nullopt},
+                      BaseAddrCase{"66424\n", std::nullopt}, BaseAddrCase{"99999999999999999999888\n", std::nullopt},
                       BaseAddrCase{"888garbage\n", std::nullopt}, BaseAddrCase{"888\tgarbage\n", std::nullopt},
                       BaseAddrCase{"888.0\n", std::nullopt}, BaseAddrCase{"0x378\n", std::nullopt},
                       BaseAddrCase{"-888\n", std::nullopt}, BaseAddrCase{"-4294966408\n", std::nullopt},

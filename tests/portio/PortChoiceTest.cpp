@@ -1,15 +1,15 @@
 // Choosing the port with TENVARO_PORT: the accepted forms, the values
 // refused before anything is touched, one lock per port, and the ports the
 // kernel has named when the chosen one is missing.
+#include "PortChoice.h"
 #include "BackendSelector.h"
 #include "ParportDirectory.h"
-#include "PortChoice.h"
 #include "PortLock.h"
 #include "SimulatedPort.h"
 
 #include "FakeEnvironment.h"
-#include "SelectionOutcome.h"
 #include "FakeParportTree.h"
+#include "SelectionOutcome.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +22,7 @@ namespace {
 using portio::BackendSelector;
 using portio::PortChoice;
 
-
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // A machine whose kernel lists a port at 0x278 (parport0) and a PCI card's
 // port at 0xD010 (parport1), the latter held by the printer driver.
@@ -64,10 +60,7 @@ struct GoodCase {
     const char* tag;
 };
 
-std::ostream& operator<<(std::ostream& out, const GoodCase& c)
-{
-    return out << (c.value ? *c.value : "unset");
-}
+std::ostream& operator<<(std::ostream& out, const GoodCase& c) { return out << (c.value ? *c.value : "unset"); }
 
 class AcceptedValue : public ::testing::TestWithParam<GoodCase> {};
 
@@ -81,24 +74,21 @@ TEST_P(AcceptedValue, ChoosesThatPort)
     EXPECT_EQ(choice.fileTag(), c.tag);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, AcceptedValue,
-    ::testing::Values(GoodCase{std::nullopt, 0x378, "", "378"}, GoodCase{"0x378", 0x378, "", "378"},
-                      GoodCase{"0x278", 0x278, "", "278"}, GoodCase{"0X3bc", 0x3BC, "", "3BC"},
-                      GoodCase{"0xD010", 0xD010, "", "D010"}, GoodCase{"0x0000", 0x0000, "", "0"},
-                      GoodCase{"0xFFF8", 0xFFF8, "", "FFF8"}, GoodCase{"0x00000278", 0x278, "", "278"},
-                      GoodCase{"parport0", 0x278, "parport0", "278"},
-                      GoodCase{"/dev/parport1", 0xD010, "parport1", "D010"}));
+INSTANTIATE_TEST_SUITE_P(Values, AcceptedValue,
+                         ::testing::Values(GoodCase{std::nullopt, 0x378, "", "378"},
+                                           GoodCase{"0x378", 0x378, "", "378"}, GoodCase{"0x278", 0x278, "", "278"},
+                                           GoodCase{"0X3bc", 0x3BC, "", "3BC"}, GoodCase{"0xD010", 0xD010, "", "D010"},
+                                           GoodCase{"0x0000", 0x0000, "", "0"}, GoodCase{"0xFFF8", 0xFFF8, "", "FFF8"},
+                                           GoodCase{"0x00000278", 0x278, "", "278"},
+                                           GoodCase{"parport0", 0x278, "parport0", "278"},
+                                           GoodCase{"/dev/parport1", 0xD010, "parport1", "D010"}));
 
 struct BadCase {
     std::string value;
     const char* why; // part of the message that says what is wrong with it
 };
 
-std::ostream& operator<<(std::ostream& out, const BadCase& c)
-{
-    return out << "\"" << c.value << "\"";
-}
+std::ostream& operator<<(std::ostream& out, const BadCase& c) { return out << "\"" << c.value << "\""; }
 
 class RefusedValue : public ::testing::TestWithParam<BadCase> {};
 
@@ -109,9 +99,10 @@ TEST_P(RefusedValue, ExitsWith2NamingTheVariableAndTheFormsBeforeAnyAccess)
         SelectionOutcome chosen = machine.choose(mode, GetParam().value);
         EXPECT_FALSE(chosen.backend) << mode;
         EXPECT_EQ(chosen.exitCode(), 2) << mode;
-        for (const std::string& part : {"TENVARO_PORT=" + GetParam().value + " ", std::string(GetParam().why),
-                                        std::string(PortChoice::kForms)})
-            EXPECT_TRUE(contains(chosen.badConfiguration(), part)) << "missing \"" << part << "\" in:\n" << chosen.badConfiguration();
+        for (const std::string& part :
+             {"TENVARO_PORT=" + GetParam().value + " ", std::string(GetParam().why), std::string(PortChoice::kForms)})
+            EXPECT_TRUE(contains(chosen.badConfiguration(), part)) << "missing \"" << part << "\" in:\n"
+                                                                   << chosen.badConfiguration();
         EXPECT_FALSE(std::filesystem::exists(machine.tree.file("trace"))) << "the trace was opened";
         EXPECT_FALSE(std::filesystem::exists(machine.tree.file("port"))) << "the simulated port was made";
         EXPECT_FALSE(std::filesystem::exists(machine.tree.file("tenvaro-378.lock"))) << "a port was locked";
@@ -171,8 +162,9 @@ TEST(PortLockPerPort, TenvarosOnTwoPortsRunSideBySideAndTwoOnOnePortAreRefused)
     // The same port, named by its device or its base in any spelling.
     for (const char* same : {"0x278", "0x0278", "parport0", "/dev/parport0"}) {
         SelectionOutcome second = machine.choose("ppdev", std::string(same));
-        EXPECT_TRUE(contains(second.portUnavailable(), "the parallel port at 0x278 is already in use by Tenvaro (process " +
-                                                 std::to_string(::getpid()) + ")"))
+        EXPECT_TRUE(
+            contains(second.portUnavailable(), "the parallel port at 0x278 is already in use by Tenvaro (process " +
+                                                   std::to_string(::getpid()) + ")"))
             << same << ": " << second.portUnavailable();
     }
 }
@@ -210,7 +202,8 @@ TEST_P(ExplicitWayOnAMissingPort, NamesThePortsThatExist)
          {"TENVARO_PORTIO=" + std::string(GetParam()) + ": ", std::string("0x3BC"),
           "the parallel ports this machine has: " + machine.tree.devices() + "/parport0 at 0x278 (free)",
           std::string("TENVARO_PORT=0x278")})
-        EXPECT_TRUE(contains(chosen.portUnavailable(), part)) << "missing \"" << part << "\" in:\n" << chosen.portUnavailable();
+        EXPECT_TRUE(contains(chosen.portUnavailable(), part)) << "missing \"" << part << "\" in:\n"
+                                                              << chosen.portUnavailable();
     ASSERT_TRUE(chosen.backend);
     chosen.backend->write(0x378, 0x00);
     EXPECT_EQ(fileText(machine.tree.file("trace")), "") << "the refused start traced an access";

@@ -1,7 +1,7 @@
 // How each kind of start-up failure ends the program: the exit code and
 // whether it is told on stderr before any window or in the message box.
-#include "ErrnoMessage.h"
 #include "PortError.h"
+#include "ErrnoMessage.h"
 
 #include <gtest/gtest.h>
 

@@ -15,13 +15,13 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -30,7 +30,7 @@ using portio::PortError;
 using portio::PortLock;
 namespace fs = std::filesystem;
 
-constexpr uid_t kOtherUser = 65534;   // nobody
+constexpr uid_t kOtherUser = 65534; // nobody
 constexpr uid_t kThirdUser = 65533;
 
 // A row's words as a test name.
@@ -284,10 +284,7 @@ struct ForeignCase {
     bool needsRoot; // to give a file to another user
 };
 
-std::ostream& operator<<(std::ostream& out, const ForeignCase& c)
-{
-    return out << c.name;
-}
+std::ostream& operator<<(std::ostream& out, const ForeignCase& c) { return out << c.name; }
 
 class ForeignFile : public ::testing::TestWithParam<ForeignCase> {};
 
@@ -331,14 +328,13 @@ TEST_P(ForeignFile, IsRefusedAtOnceAndLeftAsItWas)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ForeignFile,
-                         ::testing::Values(ForeignCase{"link", "symbolic link", false},
-                                           ForeignCase{"dangling link", "", false},
-                                           ForeignCase{"directory", "not a regular file", false},
-                                           ForeignCase{"fifo", "not a regular file", false},
-                                           ForeignCase{"another user's file", "belongs to another user (uid 65534)",
-                                                       true}),
-                         [](const auto& info) { return testName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ForeignFile,
+    ::testing::Values(ForeignCase{"link", "symbolic link", false}, ForeignCase{"dangling link", "", false},
+                      ForeignCase{"directory", "not a regular file", false},
+                      ForeignCase{"fifo", "not a regular file", false},
+                      ForeignCase{"another user's file", "belongs to another user (uid 65534)", true}),
+    [](const auto& info) { return testName(info.param.name); });
 
 // ---- A real port's shared lock, between users ----
 
@@ -424,10 +420,7 @@ struct SquatCase {
     const char* name;
 };
 
-std::ostream& operator<<(std::ostream& out, const SquatCase& c)
-{
-    return out << c.name;
-}
+std::ostream& operator<<(std::ostream& out, const SquatCase& c) { return out << c.name; }
 
 class SharedLockSquatted : public SharedLock, public ::testing::WithParamInterface<SquatCase> {};
 
@@ -498,8 +491,13 @@ TEST_F(SharedLock, RootMakesItsOwnDirectoryForItWhenMissing)
 // second root Tenvaro is refused.
 TEST_F(SharedLock, ADirectoryPlantedAtItsNameNeverLeavesRootWithoutALock)
 {
-    ASSERT_EQ(runAs(kOtherUser, [&] { return ::mkdir(sharedFile().c_str(), 0755) == 0 &&
-                                                  ::mkdir((sharedFile() + "/keep").c_str(), 0755) == 0 ? 0 : 1; }),
+    ASSERT_EQ(runAs(kOtherUser,
+                    [&] {
+                        return ::mkdir(sharedFile().c_str(), 0755) == 0 &&
+                                       ::mkdir((sharedFile() + "/keep").c_str(), 0755) == 0
+                                   ? 0
+                                   : 1;
+                    }),
               0);
     const auto lock = take();
     ASSERT_TRUE(lock) << "root went on without a lock";

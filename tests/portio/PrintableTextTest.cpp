@@ -15,10 +15,7 @@ struct PrintableCase {
     std::string shown;
 };
 
-std::ostream& operator<<(std::ostream& out, const PrintableCase& c)
-{
-    return out << c.name;
-}
+std::ostream& operator<<(std::ostream& out, const PrintableCase& c) { return out << c.name; }
 
 class Printable : public ::testing::TestWithParam<PrintableCase> {};
 
@@ -27,22 +24,30 @@ TEST_P(Printable, EscapesWhatATerminalWouldObeyAndKeepsTheRest)
     EXPECT_EQ(portio::printable(GetParam().text), GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, Printable,
-    ::testing::Values(
-        PrintableCase{"plain_path", "/tmp/a b/port-378", "/tmp/a b/port-378"},
-        PrintableCase{"colour_and_title_sequences", "\x1b[31mred\x1b]0;owned\x07",
-                      "\\x1B[31mred\\x1B]0;owned\\x07"},
-        PrintableCase{"line_breaks_and_tab", "a\nb\rc\td", "a\\x0Ab\\x0Dc\\x09d"},
-        PrintableCase{"nul_and_del", std::string("a\0b\x7f", 4), "a\\x00b\\x7F"},
-        PrintableCase{"utf8_kept", "Gr\xc3\xbc\xc3\x9f" "e \xe3\x83\x86 \xf0\x9f\x94\x8c \xc2\xa0",
-                      "Gr\xc3\xbc\xc3\x9f" "e \xe3\x83\x86 \xf0\x9f\x94\x8c \xc2\xa0"},
-        PrintableCase{"c1_csi_in_utf8", "\xc2\x9b" "31m", "\\u009B31m"},
-        PrintableCase{"lone_8bit_csi", "\x9b" "31m", "\\x9B31m"},
-        PrintableCase{"overlong_slash", "\xc0\xaf", "\\xC0\\xAF"},
-        PrintableCase{"surrogate", "\xed\xa0\x80", "\\xED\\xA0\\x80"},
-        PrintableCase{"past_the_last_code_point", "\xf4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
-        PrintableCase{"cut_short_at_the_end", "x\xe3\x83", "x\\xE3\\x83"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, Printable,
+                         ::testing::Values(PrintableCase{"plain_path", "/tmp/a b/port-378", "/tmp/a b/port-378"},
+                                           PrintableCase{"colour_and_title_sequences", "\x1b[31mred\x1b]0;owned\x07",
+                                                         "\\x1B[31mred\\x1B]0;owned\\x07"},
+                                           PrintableCase{"line_breaks_and_tab", "a\nb\rc\td", "a\\x0Ab\\x0Dc\\x09d"},
+                                           PrintableCase{"nul_and_del", std::string("a\0b\x7f", 4), "a\\x00b\\x7F"},
+                                           PrintableCase{"utf8_kept",
+                                                         "Gr\xc3\xbc\xc3\x9f"
+                                                         "e \xe3\x83\x86 \xf0\x9f\x94\x8c \xc2\xa0",
+                                                         "Gr\xc3\xbc\xc3\x9f"
+                                                         "e \xe3\x83\x86 \xf0\x9f\x94\x8c \xc2\xa0"},
+                                           PrintableCase{"c1_csi_in_utf8",
+                                                         "\xc2\x9b"
+                                                         "31m",
+                                                         "\\u009B31m"},
+                                           PrintableCase{"lone_8bit_csi",
+                                                         "\x9b"
+                                                         "31m",
+                                                         "\\x9B31m"},
+                                           PrintableCase{"overlong_slash", "\xc0\xaf", "\\xC0\\xAF"},
+                                           PrintableCase{"surrogate", "\xed\xa0\x80", "\\xED\\xA0\\x80"},
+                                           PrintableCase{"past_the_last_code_point", "\xf4\x90\x80\x80",
+                                                         "\\xF4\\x90\\x80\\x80"},
+                                           PrintableCase{"cut_short_at_the_end", "x\xe3\x83", "x\\xE3\\x83"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

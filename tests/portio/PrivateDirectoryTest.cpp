@@ -65,10 +65,7 @@ struct PlantCase {
     bool othersPlant; // the directory is taken from the user: a new one beside it
 };
 
-std::ostream& operator<<(std::ostream& out, const PlantCase& c)
-{
-    return out << c.name;
-}
+std::ostream& operator<<(std::ostream& out, const PlantCase& c) { return out << c.name; }
 
 class InTmp : public ::testing::TestWithParam<PlantCase> {};
 
@@ -104,26 +101,30 @@ void othersDirectory(const std::string& path, const TempDir&)
     ::chown(path.c_str(), kOtherUser, kOtherUser);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Planted, InTmp,
-    ::testing::Values(
-        PlantCase{"nothing", [](const std::string&, const TempDir&) {}, false},
-        PlantCase{"own_directory_opened_up", [](const std::string& path, const TempDir&) {
-                      fs::create_directory(path);
-                      ::chmod(path.c_str(), 0755);
-                  }, false},
-        PlantCase{"another_users_directory", othersDirectory, true},
-        PlantCase{"another_users_fifo", [](const std::string& path, const TempDir&) {
-                      ::mkfifo(path.c_str(), 0666);
-                      ::chown(path.c_str(), kOtherUser, kOtherUser);
-                  }, true},
-        PlantCase{"another_users_link_to_a_directory", [](const std::string& path, const TempDir& scratch) {
-                      fs::create_directory(scratch.file("elsewhere"));
-                      ::chmod(scratch.file("elsewhere").c_str(), 0700);
-                      fs::create_directory_symlink(scratch.file("elsewhere"), path);
-                      ::lchown(path.c_str(), kOtherUser, kOtherUser);
-                  }, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Planted, InTmp,
+                         ::testing::Values(PlantCase{"nothing", [](const std::string&, const TempDir&) {}, false},
+                                           PlantCase{"own_directory_opened_up",
+                                                     [](const std::string& path, const TempDir&) {
+                                                         fs::create_directory(path);
+                                                         ::chmod(path.c_str(), 0755);
+                                                     },
+                                                     false},
+                                           PlantCase{"another_users_directory", othersDirectory, true},
+                                           PlantCase{"another_users_fifo",
+                                                     [](const std::string& path, const TempDir&) {
+                                                         ::mkfifo(path.c_str(), 0666);
+                                                         ::chown(path.c_str(), kOtherUser, kOtherUser);
+                                                     },
+                                                     true},
+                                           PlantCase{"another_users_link_to_a_directory",
+                                                     [](const std::string& path, const TempDir& scratch) {
+                                                         fs::create_directory(scratch.file("elsewhere"));
+                                                         ::chmod(scratch.file("elsewhere").c_str(), 0700);
+                                                         fs::create_directory_symlink(scratch.file("elsewhere"), path);
+                                                         ::lchown(path.c_str(), kOtherUser, kOtherUser);
+                                                     },
+                                                     true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct RuntimeCase {
     const char* name;
@@ -132,10 +133,7 @@ struct RuntimeCase {
     bool used;
 };
 
-std::ostream& operator<<(std::ostream& out, const RuntimeCase& c)
-{
-    return out << c.name;
-}
+std::ostream& operator<<(std::ostream& out, const RuntimeCase& c) { return out << c.name; }
 
 class RuntimeDirectory : public ::testing::TestWithParam<RuntimeCase> {};
 

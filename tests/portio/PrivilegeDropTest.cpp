@@ -12,10 +12,10 @@
 #include <functional>
 #include <grp.h>
 #include <linux/capability.h>
-#include <sys/syscall.h>
-#include <sys/prctl.h>
 #include <map>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,8 +27,8 @@ std::string identity()
     std::ifstream in("/proc/self/status");
     std::string line;
     std::string text;
-    for (const char* key : {"Uid:", "Gid:", "Groups:", "CapPrm:", "CapEff:", "CapInh:", "CapBnd:", "CapAmb:",
-                            "NoNewPrivs:"}) {
+    for (const char* key :
+         {"Uid:", "Gid:", "Groups:", "CapPrm:", "CapEff:", "CapInh:", "CapBnd:", "CapAmb:", "NoNewPrivs:"}) {
         in.clear();
         in.seekg(0);
         while (std::getline(in, line)) {
@@ -46,8 +46,8 @@ std::string valueOr(const char* name, const char* none)
 }
 
 // What the child found after dropPrivileges ran in it with `environment`.
-std::string dropInChild(const std::map<std::string, std::string>& environment,
-                        const std::function<void()>& prepare = [] {})
+std::string dropInChild(
+    const std::map<std::string, std::string>& environment, const std::function<void()>& prepare = [] {})
 {
     Pipe out;
     const pid_t child = ::fork();
@@ -60,8 +60,8 @@ std::string dropInChild(const std::map<std::string, std::string>& environment,
         prepare();
         const std::string said = portio::dropPrivileges();
         const std::string text = "said: " + said + "\n" + identity() + "HOME " + valueOr("HOME", "unset") +
-                                 "\nXDG_RUNTIME_DIR " + valueOr("XDG_RUNTIME_DIR", "unset") + "\n" +
-                                 "setuid(0) " + (::setuid(0) == 0 ? "worked" : "refused") + "\n";
+                                 "\nXDG_RUNTIME_DIR " + valueOr("XDG_RUNTIME_DIR", "unset") + "\n" + "setuid(0) " +
+                                 (::setuid(0) == 0 ? "worked" : "refused") + "\n";
         (void)!::write(out.write.get(), text.data(), text.size());
         ::_exit(0);
     }
@@ -75,10 +75,7 @@ std::string dropInChild(const std::map<std::string, std::string>& environment,
     return text;
 }
 
-bool has(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 struct DropCase {
     const char* name;
@@ -86,10 +83,7 @@ struct DropCase {
     bool dropped;
 };
 
-std::ostream& operator<<(std::ostream& out, const DropCase& c)
-{
-    return out << c.name;
-}
+std::ostream& operator<<(std::ostream& out, const DropCase& c) { return out << c.name; }
 
 class DropFromRoot : public ::testing::TestWithParam<DropCase> {
 protected:

@@ -5,8 +5,8 @@
 #include "PortLock.h"
 
 #include "FakeEnvironment.h"
-#include "SelectionOutcome.h"
 #include "FakeParportTree.h"
+#include "SelectionOutcome.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +21,9 @@ namespace {
 
 using portio::BackendSelector;
 
-
 using Env = FakeEnvironment;
 
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 SelectionOutcome choose(const FakeParportTree& tree, const std::string& mode)
 {
@@ -74,10 +70,7 @@ struct ExplicitCase {
     std::vector<std::string> mentions;
 };
 
-std::ostream& operator<<(std::ostream& out, const ExplicitCase& c)
-{
-    return out << c.mode;
-}
+std::ostream& operator<<(std::ostream& out, const ExplicitCase& c) { return out << c.mode; }
 
 class ExplicitWayWithoutPort : public ::testing::TestWithParam<ExplicitCase> {};
 
@@ -87,18 +80,20 @@ TEST_P(ExplicitWayWithoutPort, FailsWithTheFixAndTouchesNothing)
     SelectionOutcome chosen = choose(tree, GetParam().mode);
     EXPECT_TRUE(chosen.notice.empty()) << chosen.notice;
     for (const std::string& part : GetParam().mentions)
-        EXPECT_TRUE(contains(chosen.portUnavailable(), part)) << "missing \"" << part << "\" in:\n" << chosen.portUnavailable();
+        EXPECT_TRUE(contains(chosen.portUnavailable(), part)) << "missing \"" << part << "\" in:\n"
+                                                              << chosen.portUnavailable();
     expectStandIn(chosen, tree);
     EXPECT_NO_THROW(tree.lockRealPort()) << "a failed start kept the port locked";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, ExplicitWayWithoutPort,
-    ::testing::Values(ExplicitCase{"ppdev", {"TENVARO_PORTIO=ppdev: ", "no parallel port at 0x378",
-                                             "the kernel lists no parallel port at all", "parport_pc and ppdev"}},
-                      // Without a port (and, in a sandbox, without ioperm) the
-                      // reason varies; it always names the port and the way.
-                      ExplicitCase{"direct", {"TENVARO_PORTIO=direct: ", "0x378"}}));
+INSTANTIATE_TEST_SUITE_P(Modes, ExplicitWayWithoutPort,
+                         ::testing::Values(ExplicitCase{"ppdev",
+                                                        {"TENVARO_PORTIO=ppdev: ", "no parallel port at 0x378",
+                                                         "the kernel lists no parallel port at all",
+                                                         "parport_pc and ppdev"}},
+                                           // Without a port (and, in a sandbox, without ioperm) the
+                                           // reason varies; it always names the port and the way.
+                                           ExplicitCase{"direct", {"TENVARO_PORTIO=direct: ", "0x378"}}));
 
 TEST(RealPortSelection, PpdevWithThePortListedButNoDeviceNodeAsksForTheModule)
 {
@@ -107,7 +102,8 @@ TEST(RealPortSelection, PpdevWithThePortListedButNoDeviceNodeAsksForTheModule)
     tree.addPort("parport1", 0x378);
     SelectionOutcome chosen = choose(tree, "ppdev");
     for (const std::string& part : {tree.devices() + "/parport1", std::string("modprobe -a parport_pc ppdev")})
-        EXPECT_TRUE(contains(chosen.portUnavailable(), part)) << "missing \"" << part << "\" in:\n" << chosen.portUnavailable();
+        EXPECT_TRUE(contains(chosen.portUnavailable(), part)) << "missing \"" << part << "\" in:\n"
+                                                              << chosen.portUnavailable();
 }
 
 TEST(RealPortSelection, AutoLeavesAPortThePrinterDriverHoldsAlone)
@@ -140,15 +136,12 @@ struct MissingPortCase {
     const char* name;
     const char* mode;
     std::vector<std::pair<std::string, unsigned>> listed; // parportN and base
-    std::vector<std::string> usbPrinters;                  // under /dev/usb
+    std::vector<std::string> usbPrinters;                 // under /dev/usb
     std::vector<std::string> told;
     std::vector<std::string> notTold;
 };
 
-std::ostream& operator<<(std::ostream& out, const MissingPortCase& c)
-{
-    return out << c.name;
-}
+std::ostream& operator<<(std::ostream& out, const MissingPortCase& c) { return out << c.name; }
 
 class MissingPort : public ::testing::TestWithParam<MissingPortCase> {};
 
@@ -185,8 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {},
                         {"lp0"},
                         {"Through ppdev: no parallel port at 0x378: the kernel lists no parallel port at all",
-                         "This machine has a USB printer adapter (DEV/usb/lp0)",
-                         kUsbAdapters, kWhatCan},
+                         "This machine has a USB printer adapter (DEV/usb/lp0)", kUsbAdapters, kWhatCan},
                         {}},
         MissingPortCase{"a_usb_printer_adapter_asked_through_ppdev",
                         "ppdev",
@@ -218,10 +210,7 @@ struct SecondCase {
     const char* second;
 };
 
-std::ostream& operator<<(std::ostream& out, const SecondCase& c)
-{
-    return out << c.first << "_then_" << c.second;
-}
+std::ostream& operator<<(std::ostream& out, const SecondCase& c) { return out << c.first << "_then_" << c.second; }
 
 class SecondInstance : public ::testing::TestWithParam<SecondCase> {};
 
@@ -235,7 +224,8 @@ TEST_P(SecondInstance, IsRefusedNamingTheFirstAndLeavesItsPinsAlone)
         ASSERT_TRUE(realHolder);
     } else {
         first = choose(tree, GetParam().first);
-        ASSERT_TRUE(first.backend && first.portUnavailable().empty()) << first.badConfiguration() << first.portUnavailable();
+        ASSERT_TRUE(first.backend && first.portUnavailable().empty())
+            << first.badConfiguration() << first.portUnavailable();
         first.backend->write(0x378, 0xA5);
     }
     const auto before = fileBytes(tree.file("port"));
@@ -289,15 +279,16 @@ TEST_F(ThisMachine, AutoFallsBackToTheSimulatedPortWithTheNotice)
         EXPECT_FALSE(std::filesystem::exists(dir_.file("port")));
         return;
     }
-    for (const char* part : {"drives a simulated port instead", "Through ppdev: no parallel port at 0x378",
-                             "Directly: "})
+    for (const char* part :
+         {"drives a simulated port instead", "Through ppdev: no parallel port at 0x378", "Directly: "})
         EXPECT_TRUE(contains(chosen.notice, part)) << "missing \"" << part << "\" in:\n" << chosen.notice;
 }
 
 TEST_F(ThisMachine, PpdevFailsNamingTheModules)
 {
     SelectionOutcome chosen = choose("ppdev");
-    EXPECT_TRUE(contains(chosen.portUnavailable(), "TENVARO_PORTIO=ppdev: no parallel port at 0x378")) << chosen.portUnavailable();
+    EXPECT_TRUE(contains(chosen.portUnavailable(), "TENVARO_PORTIO=ppdev: no parallel port at 0x378"))
+        << chosen.portUnavailable();
     EXPECT_TRUE(contains(chosen.portUnavailable(), "sudo modprobe -a parport_pc ppdev")) << chosen.portUnavailable();
     expectStandIn(chosen, dir_);
 }
@@ -309,7 +300,8 @@ TEST_F(ThisMachine, DirectFailsSayingWhy)
         GTEST_SKIP() << "this machine lets root reach 0x378 directly and something answers there";
     EXPECT_TRUE(contains(chosen.portUnavailable(), "TENVARO_PORTIO=direct: ")) << chosen.portUnavailable();
     EXPECT_TRUE(contains(chosen.portUnavailable(), "0x378")) << chosen.portUnavailable();
-    EXPECT_TRUE(contains(chosen.portUnavailable(), "CAP_SYS_RAWIO") || contains(chosen.portUnavailable(), "refuses direct port access") ||
+    EXPECT_TRUE(contains(chosen.portUnavailable(), "CAP_SYS_RAWIO") ||
+                contains(chosen.portUnavailable(), "refuses direct port access") ||
                 contains(chosen.portUnavailable(), "registers all read 0xFF"))
         << chosen.portUnavailable();
     expectStandIn(chosen, dir_);

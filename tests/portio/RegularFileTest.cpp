@@ -15,8 +15,8 @@
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -32,10 +32,7 @@ struct Refusal {
     const char* says;
 };
 
-std::ostream& operator<<(std::ostream& out, const Refusal& r)
-{
-    return out << r.name;
-}
+std::ostream& operator<<(std::ostream& out, const Refusal& r) { return out << r.name; }
 
 class Refused : public ::testing::TestWithParam<Refusal> {};
 
@@ -87,10 +84,12 @@ const Refusal kRefusals[] = {
     {"dev_zero", [](const TempDir&) { return std::string("/dev/zero"); }, Links::Follow,
      "is a character device, not a regular file"},
     {"link_in_a_shared_directory", linkToAFile, Links::Refuse, "is a symbolic link"},
-    {"link_to_a_fifo", [](const TempDir& dir) {
+    {"link_to_a_fifo",
+     [](const TempDir& dir) {
          std::filesystem::create_symlink(fifo(dir), dir.file("link"));
          return dir.file("link");
-     }, Links::Follow, "is a FIFO"},
+     },
+     Links::Follow, "is a FIFO"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Refused, ::testing::ValuesIn(kRefusals),
@@ -136,7 +135,7 @@ TEST(RegularFile, AFileOfThisUserIsOpenedBlockingAndCreatedWhenMissing)
 // ---- Symbolic links: followed only where no one else could have put them ----
 
 constexpr uid_t kOtherUser = 65534; // nobody
-constexpr mode_t kShared = 01777;    // as /tmp
+constexpr mode_t kShared = 01777;   // as /tmp
 constexpr mode_t kPrivate = 0700;
 
 struct LinkCase {
@@ -147,10 +146,7 @@ struct LinkCase {
     const char* says;     // part of the refusal; empty when the target is opened
 };
 
-std::ostream& operator<<(std::ostream& out, const LinkCase& c)
-{
-    return out << c.name;
-}
+std::ostream& operator<<(std::ostream& out, const LinkCase& c) { return out << c.name; }
 
 class LinkOnTheWay : public ::testing::TestWithParam<LinkCase> {};
 
@@ -191,19 +187,18 @@ TEST_P(LinkOnTheWay, IsFollowedOnlyWhereNoOneElseCouldHavePutIt)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LinkOnTheWay,
-    ::testing::Values(
-        LinkCase{"own_link_in_a_shared_directory", kShared, 0, false, ""},
-        LinkCase{"another_users_link_in_a_shared_directory", kShared, kOtherUser, false,
-                 "goes through the symbolic link"},
-        LinkCase{"another_users_link_in_a_group_writable_directory", 0770, kOtherUser, false,
-                 "goes through the symbolic link"},
-        LinkCase{"another_users_link_in_a_directory_only_root_writes", kPrivate, kOtherUser, false, ""},
-        LinkCase{"another_users_dangling_link_in_a_shared_directory", kShared, kOtherUser, true,
-                 "goes through the symbolic link"},
-        LinkCase{"own_dangling_link", kPrivate, 0, true, "which does not exist"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LinkOnTheWay,
+                         ::testing::Values(LinkCase{"own_link_in_a_shared_directory", kShared, 0, false, ""},
+                                           LinkCase{"another_users_link_in_a_shared_directory", kShared, kOtherUser,
+                                                    false, "goes through the symbolic link"},
+                                           LinkCase{"another_users_link_in_a_group_writable_directory", 0770,
+                                                    kOtherUser, false, "goes through the symbolic link"},
+                                           LinkCase{"another_users_link_in_a_directory_only_root_writes", kPrivate,
+                                                    kOtherUser, false, ""},
+                                           LinkCase{"another_users_dangling_link_in_a_shared_directory", kShared,
+                                                    kOtherUser, true, "goes through the symbolic link"},
+                                           LinkCase{"own_dangling_link", kPrivate, 0, true, "which does not exist"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RegularFile, AnotherUsersLinkToADirectoryIsRefusedAnywhereOnThePath)
 {
@@ -246,10 +241,7 @@ struct SwapCase {
     std::function<void(const std::string& path)> swapIn;
 };
 
-std::ostream& operator<<(std::ostream& out, const SwapCase& c)
-{
-    return out << c.name;
-}
+std::ostream& operator<<(std::ostream& out, const SwapCase& c) { return out << c.name; }
 
 class SwappedAfterTheLook : public ::testing::TestWithParam<SwapCase> {};
 

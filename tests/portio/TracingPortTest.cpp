@@ -11,9 +11,9 @@
 #include <csignal>
 #include <stdexcept>
 #include <string>
-#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -60,8 +60,7 @@ TEST(TracingPort, AKilledProcessLeavesOnlyWholeLines)
 TEST(TracingPort, AnUnopenableTraceFileIsAClearError)
 {
     TempDir dir;
-    EXPECT_THROW(TracingPort(std::make_unique<RecordingPort>(), dir.file("missing/trace")),
-                 std::runtime_error);
+    EXPECT_THROW(TracingPort(std::make_unique<RecordingPort>(), dir.file("missing/trace")), std::runtime_error);
 }
 
 TEST(TracingPort, AFullDiskIsReportedOnceThenTheTraceStopsAndThePortGoesOn)

@@ -32,8 +32,8 @@ QString describe(const Calls& calls)
     return lines.join(QStringLiteral(", "));
 }
 
-constexpr const char* kLineControls[] = {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7",
-                                         "Strobe", "AUTOFXIN", "INIT", "SLCTIN"};
+constexpr const char* kLineControls[] = {"D0", "D1", "D2",     "D3",       "D4",   "D5",
+                                         "D6", "D7", "Strobe", "AUTOFXIN", "INIT", "SLCTIN"};
 
 // The corner pixels just inside `rect`, or its centre.
 QPoint pointIn(const QRect& rect, const QString& where)
@@ -64,15 +64,9 @@ private:
     portio::RecordingPort* port = nullptr;
     std::unique_ptr<TParPortDemo> window;
 
-    void expectCalls(const Calls& expected)
-    {
-        QCOMPARE(describe(port->calls()), describe(expected));
-    }
+    void expectCalls(const Calls& expected) { QCOMPARE(describe(port->calls()), describe(expected)); }
     QWidget* child(const QString& name) { return window->findChild<QWidget*>(name); }
-    void click(QWidget* control)
-    {
-        QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(8, control->height() / 2));
-    }
+    void click(QWidget* control) { QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(8, control->height() / 2)); }
 
 private slots:
     void init()
@@ -150,9 +144,7 @@ private slots:
         };
         // Sent to the control itself: a check box's bottom row is also the
         // top row of the next one, which lies above it.
-        const auto atPoint = clickTwice([&where](QAbstractButton* button) {
-            return pointIn(button->rect(), where);
-        });
+        const auto atPoint = clickTwice([&where](QAbstractButton* button) { return pointIn(button->rect(), where); });
         cleanup();
         init();
         const auto onIndicator = clickTwice(indicatorCentre);
@@ -214,8 +206,7 @@ private slots:
         click(window->D7);
         QVERIFY(!window->D7->isChecked());
         QTest::keyClick(window->D7, Qt::Key_Space);
-        expectCalls({R(kData, 0x00), W(kData, 0x80), R(kData, 0x80), W(kData, 0x00), R(kData, 0x00),
-                     W(kData, 0x80)});
+        expectCalls({R(kData, 0x00), W(kData, 0x80), R(kData, 0x80), W(kData, 0x00), R(kData, 0x00), W(kData, 0x80)});
     }
 
     void aClickWhoseReadFailsWritesNothingAndTheControlKeepsWhatWasAskedFor()
@@ -286,7 +277,8 @@ private slots:
         QTest::newRow("Alt+C on a check box") << "D0" << int(Qt::Key_C) << int(Qt::AltModifier) << true;
         QTest::newRow("Alt+C on the button") << "BitBtn1" << int(Qt::Key_C) << int(Qt::AltModifier) << true;
         QTest::newRow("Enter on the button") << "BitBtn1" << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
-        QTest::newRow("keypad Enter on the button") << "BitBtn1" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
+        QTest::newRow("keypad Enter on the button")
+            << "BitBtn1" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
         QTest::newRow("Space on the button") << "BitBtn1" << int(Qt::Key_Space) << int(Qt::NoModifier) << true;
         QTest::newRow("Enter on a check box") << "D3" << int(Qt::Key_Return) << int(Qt::NoModifier) << false;
         QTest::newRow("Esc on a check box") << "D0" << int(Qt::Key_Escape) << int(Qt::NoModifier) << false;
@@ -349,21 +341,36 @@ private slots:
         QTest::addColumn<QString>("parent");
         QTest::addColumn<QRect>("geometry");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("DataGroup") << "DataGroup" << "ParPortDemo" << QRect(8, 0, 97, 209) << "";
-        QTest::newRow("D0") << "D0" << "DataGroup" << QRect(8, 8, 65, 25) << "2: D0";
-        QTest::newRow("D1") << "D1" << "DataGroup" << QRect(8, 32, 81, 25) << "3: D1";
-        QTest::newRow("D2") << "D2" << "DataGroup" << QRect(8, 56, 73, 25) << "4: D2";
-        QTest::newRow("D3") << "D3" << "DataGroup" << QRect(8, 80, 73, 25) << "5: D3";
-        QTest::newRow("D4") << "D4" << "DataGroup" << QRect(8, 104, 73, 25) << "6: D4";
-        QTest::newRow("D5") << "D5" << "DataGroup" << QRect(8, 128, 73, 25) << "7: D5";
-        QTest::newRow("D6") << "D6" << "DataGroup" << QRect(8, 152, 73, 25) << "8: D6";
-        QTest::newRow("D7") << "D7" << "DataGroup" << QRect(8, 176, 73, 25) << "9: D7";
-        QTest::newRow("CtrlGroup") << "CtrlGroup" << "ParPortDemo" << QRect(112, 0, 105, 113) << "";
-        QTest::newRow("Strobe") << "Strobe" << "CtrlGroup" << QRect(8, 16, 81, 17) << "1: #STROBE";
-        QTest::newRow("AUTOFXIN") << "AUTOFXIN" << "CtrlGroup" << QRect(8, 40, 89, 17) << "14 :AUTOFX";
-        QTest::newRow("INIT") << "INIT" << "CtrlGroup" << QRect(8, 64, 81, 17) << "16: INIT";
-        QTest::newRow("SLCTIN") << "SLCTIN" << "CtrlGroup" << QRect(8, 88, 89, 17) << "17: SLCTIN";
-        QTest::newRow("BitBtn1") << "BitBtn1" << "ParPortDemo" << QRect(128, 168, 81, 41) << "閉じる(&C)";
+        QTest::newRow("DataGroup") << "DataGroup"
+                                   << "ParPortDemo" << QRect(8, 0, 97, 209) << "";
+        QTest::newRow("D0") << "D0"
+                            << "DataGroup" << QRect(8, 8, 65, 25) << "2: D0";
+        QTest::newRow("D1") << "D1"
+                            << "DataGroup" << QRect(8, 32, 81, 25) << "3: D1";
+        QTest::newRow("D2") << "D2"
+                            << "DataGroup" << QRect(8, 56, 73, 25) << "4: D2";
+        QTest::newRow("D3") << "D3"
+                            << "DataGroup" << QRect(8, 80, 73, 25) << "5: D3";
+        QTest::newRow("D4") << "D4"
+                            << "DataGroup" << QRect(8, 104, 73, 25) << "6: D4";
+        QTest::newRow("D5") << "D5"
+                            << "DataGroup" << QRect(8, 128, 73, 25) << "7: D5";
+        QTest::newRow("D6") << "D6"
+                            << "DataGroup" << QRect(8, 152, 73, 25) << "8: D6";
+        QTest::newRow("D7") << "D7"
+                            << "DataGroup" << QRect(8, 176, 73, 25) << "9: D7";
+        QTest::newRow("CtrlGroup") << "CtrlGroup"
+                                   << "ParPortDemo" << QRect(112, 0, 105, 113) << "";
+        QTest::newRow("Strobe") << "Strobe"
+                                << "CtrlGroup" << QRect(8, 16, 81, 17) << "1: #STROBE";
+        QTest::newRow("AUTOFXIN") << "AUTOFXIN"
+                                  << "CtrlGroup" << QRect(8, 40, 89, 17) << "14 :AUTOFX";
+        QTest::newRow("INIT") << "INIT"
+                              << "CtrlGroup" << QRect(8, 64, 81, 17) << "16: INIT";
+        QTest::newRow("SLCTIN") << "SLCTIN"
+                                << "CtrlGroup" << QRect(8, 88, 89, 17) << "17: SLCTIN";
+        QTest::newRow("BitBtn1") << "BitBtn1"
+                                 << "ParPortDemo" << QRect(128, 168, 81, 41) << "閉じる(&C)";
     }
     void controlsSitWhereTheFormPutsThem()
     {
@@ -382,8 +389,8 @@ private slots:
     void everyCaptionFitsItsControl_data()
     {
         QTest::addColumn<QString>("name");
-        for (const char* name : {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7", "Strobe", "AUTOFXIN",
-                                 "INIT", "SLCTIN", "BitBtn1"})
+        for (const char* name :
+             {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7", "Strobe", "AUTOFXIN", "INIT", "SLCTIN", "BitBtn1"})
             QTest::newRow(name) << name;
     }
     void everyCaptionFitsItsControl()
@@ -412,8 +419,8 @@ private slots:
             needed += control->iconSize().width() + 4; // the gap the style leaves after the icon
         }
         room = room.intersected(control->rect());
-        QVERIFY2(room.width() >= needed, qPrintable(QStringLiteral("%1 needs %2 px, has %3")
-                                                        .arg(text).arg(needed).arg(room.width())));
+        QVERIFY2(room.width() >= needed,
+                 qPrintable(QStringLiteral("%1 needs %2 px, has %3").arg(text).arg(needed).arg(room.width())));
         QVERIFY(room.height() >= metrics.height());
     }
 };

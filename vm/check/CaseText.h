@@ -11,10 +11,7 @@
 
 namespace vm {
 
-inline bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
+inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The first line that starts with `prefix`, whole; empty when none does.
 inline std::string lineStarting(const CaseResult& result, const std::string& prefix)

@@ -18,10 +18,7 @@ namespace {
 
 using namespace vm;
 
-const vm::VmRun& machine(const std::string& name)
-{
-    return vm::VmRun::of(std::string(TENVARO_VM_RUNS) + "/" + name);
-}
+const vm::VmRun& machine(const std::string& name) { return vm::VmRun::of(std::string(TENVARO_VM_RUNS) + "/" + name); }
 
 std::string hex(std::uint32_t value)
 {
@@ -45,10 +42,7 @@ struct OnePortCase {
     std::uint32_t base;
 };
 
-std::ostream& operator<<(std::ostream& out, const OnePortCase& c)
-{
-    return out << c.machine;
-}
+std::ostream& operator<<(std::ostream& out, const OnePortCase& c) { return out << c.machine; }
 
 class OnePortElsewhere : public ::testing::TestWithParam<OnePortCase> {
 protected:
@@ -91,8 +85,8 @@ struct Chosen {
 TEST_P(OnePortElsewhere, ChosenByBaseOrDeviceEachWayDrivesThatPortAndRestoresIt)
 {
     std::string pulses;
-    for (const Chosen& chosen :
-         {Chosen{"chosen-ppdev", Way::Ppdev}, Chosen{"chosen-direct", Way::Direct}, Chosen{"device-ppdev", Way::Ppdev}}) {
+    for (const Chosen& chosen : {Chosen{"chosen-ppdev", Way::Ppdev}, Chosen{"chosen-direct", Way::Direct},
+                                 Chosen{"device-ppdev", Way::Ppdev}}) {
         SCOPED_TRACE(std::string("case ") + chosen.guestCase);
         const vm::CaseResult& session = result(chosen.guestCase);
         EXPECT_EQ(session.exitCode, 0) << allOutput(session);
@@ -131,8 +125,8 @@ TEST_P(OnePortElsewhere, AnExplicitWayOnTheMissing0x378NamesThePortThatExists)
         const vm::CaseResult& refused = result(name);
         EXPECT_EQ(refused.exitCode, 1) << allOutput(refused);
         const std::string failure = lineStarting(refused, "failure: ");
-        for (const std::string& part : {std::string("0x378"), "/dev/parport0 at " + base() + " (free)",
-                                        "TENVARO_PORT=" + base()})
+        for (const std::string& part :
+             {std::string("0x378"), "/dev/parport0 at " + base() + " (free)", "TENVARO_PORT=" + base()})
             EXPECT_TRUE(contains(failure, part)) << "missing \"" << part << "\" in\n" << failure;
         EXPECT_EQ(writesTo(accesses(name), GetParam().base), std::vector<RegisterWrite>{});
     }
@@ -234,15 +228,9 @@ TEST_F(TwoPorts, BothProgramsRanAndEndedOnSigtermWithoutAWord)
         EXPECT_EQ(linesStarting(*result_, stream), std::vector<std::string>{}) << stream;
 }
 
-TEST_F(TwoPorts, TheDefaultOneDroveOnly0x378AndLeftItAsFound)
-{
-    expectOwnPortOnly({"first", 0x378});
-}
+TEST_F(TwoPorts, TheDefaultOneDroveOnly0x378AndLeftItAsFound) { expectOwnPortOnly({"first", 0x378}); }
 
-TEST_F(TwoPorts, TheOneOnParport1DroveOnly0x278AndLeftItAsFound)
-{
-    expectOwnPortOnly({"second", 0x278});
-}
+TEST_F(TwoPorts, TheOneOnParport1DroveOnly0x278AndLeftItAsFound) { expectOwnPortOnly({"second", 0x278}); }
 
 TEST_F(TwoPorts, AThirdOnTheFirstPortByItsDeviceIsRefusedNamingTheFirst)
 {

@@ -8,7 +8,7 @@ namespace vm {
 namespace {
 
 struct Pin {
-    bool control;  // else data
+    bool control; // else data
     unsigned bit;
     bool inverted; // the port inverts this control bit on the connector
 };
@@ -16,9 +16,8 @@ struct Pin {
 // DB-25 pins 1 (strobe), 2-9 (data 0-7), 14 (auto feed), 16 (initialise),
 // 17 (select in), in line order.
 constexpr Pin kPins[12] = {
-    {true, 0, true},   {false, 0, false}, {false, 1, false}, {false, 2, false},
-    {false, 3, false}, {false, 4, false}, {false, 5, false}, {false, 6, false},
-    {false, 7, false}, {true, 1, true},   {true, 2, false},  {true, 3, true},
+    {true, 0, true},   {false, 0, false}, {false, 1, false}, {false, 2, false}, {false, 3, false}, {false, 4, false},
+    {false, 5, false}, {false, 6, false}, {false, 7, false}, {true, 1, true},   {true, 2, false},  {true, 3, true},
 };
 
 std::uint8_t withBit(std::uint8_t value, unsigned bit, bool set)
@@ -72,8 +71,7 @@ std::vector<RegisterWrite> PortModel::sessionWrites(const std::vector<Step>& ste
     return writes;
 }
 
-std::vector<RegisterWrite> PortModel::onTheWire(const std::vector<RegisterWrite>& writes,
-                                                std::uint8_t kernelBits) const
+std::vector<RegisterWrite> PortModel::onTheWire(const std::vector<RegisterWrite>& writes, std::uint8_t kernelBits) const
 {
     std::vector<RegisterWrite> wire = writes;
     if (way_ == Way::Ppdev) {

@@ -20,10 +20,7 @@ namespace {
 
 using namespace vm;
 
-const vm::VmRun& run()
-{
-    return vm::VmRun::of(TENVARO_VM_RUN);
-}
+const vm::VmRun& run() { return vm::VmRun::of(TENVARO_VM_RUN); }
 
 std::vector<RegisterWrite> writesIn(const std::vector<IoAccess>& accesses)
 {
@@ -31,10 +28,7 @@ std::vector<RegisterWrite> writesIn(const std::vector<IoAccess>& accesses)
 }
 
 // The printer driver's cases are missing where the kernel has no lp module.
-bool noLpModule()
-{
-    return run().value("no") == "lp module";
-}
+bool noLpModule() { return run().value("no") == "lp module"; }
 
 // A case whose program drove the port at 0x378: its report, what reached
 // the port up to the marker `until` (the case's end when empty), and the
@@ -84,10 +78,7 @@ struct SessionCase {
     Way way;
 };
 
-std::ostream& operator<<(std::ostream& out, const SessionCase& c)
-{
-    return out << c.name;
-}
+std::ostream& operator<<(std::ostream& out, const SessionCase& c) { return out << c.name; }
 
 const SessionCase kSessions[] = {{"ppdev", "ppdev_as_root", Way::Ppdev},
                                  {"direct", "direct_as_root", Way::Direct},
@@ -102,9 +93,8 @@ protected:
             return;
         unsigned data = 0;
         unsigned control = 0;
-        ASSERT_EQ(std::sscanf(lineStarting(*result_, "found ").c_str(), "found data 0x%x control 0x%x", &data,
-                              &control),
-                  2)
+        ASSERT_EQ(
+            std::sscanf(lineStarting(*result_, "found ").c_str(), "found data 0x%x control 0x%x", &data, &control), 2)
             << allOutput(*result_);
         foundData_ = std::uint8_t(data);
         foundControl_ = std::uint8_t(control);
@@ -125,10 +115,7 @@ TEST_P(Session, RanToTheEndAndReleasedThePort)
     EXPECT_EQ(lineStarting(*result_, "released"), "released");
 }
 
-TEST_P(Session, RecordedTheRegistersAsFound)
-{
-    expectFoundAsThePortHeld(GetParam().way);
-}
+TEST_P(Session, RecordedTheRegistersAsFound) { expectFoundAsThePortHeld(GetParam().way); }
 
 TEST_P(Session, TheControllerAskedForTheModelsWrites)
 {
@@ -166,8 +153,8 @@ TEST_P(Session, RestoredThePortAsFound)
 {
     const std::vector<RegisterWrite>& session = port_.program;
     ASSERT_GE(session.size(), 2u);
-    const std::uint8_t control = GetParam().way == Way::Direct ? foundControl_
-                                                               : std::uint8_t(foundControl_ | kernelBits());
+    const std::uint8_t control =
+        GetParam().way == Way::Direct ? foundControl_ : std::uint8_t(foundControl_ | kernelBits());
     EXPECT_EQ(session[session.size() - 2], (RegisterWrite{PortModel::kData, foundData_}));
     EXPECT_EQ(session.back(), (RegisterWrite{PortModel::kControl, control}));
 }
@@ -198,10 +185,7 @@ struct RefusalCase {
     const char* pidOf; // a holder whose pid the message must name
 };
 
-std::ostream& operator<<(std::ostream& out, const RefusalCase& c)
-{
-    return out << c.name;
-}
+std::ostream& operator<<(std::ostream& out, const RefusalCase& c) { return out << c.name; }
 
 class Refusal : public ::testing::TestWithParam<RefusalCase> {};
 
@@ -219,8 +203,7 @@ TEST_P(Refusal, FailsAtOnceSayingWhyAndHowAndTouchesNothing)
     if (c.pidOf) {
         const std::string pid = run().value(c.pidOf);
         ASSERT_FALSE(pid.empty());
-        EXPECT_TRUE(contains(failure, "process " + pid + " ") || contains(failure, "process " + pid + ")"))
-            << failure;
+        EXPECT_TRUE(contains(failure, "process " + pid + " ") || contains(failure, "process " + pid + ")")) << failure;
     }
     auto accesses = run().caseAccesses(c.guestCase);
     ASSERT_TRUE(accesses);
@@ -230,23 +213,36 @@ TEST_P(Refusal, FailsAtOnceSayingWhyAndHowAndTouchesNothing)
 INSTANTIATE_TEST_SUITE_P(
     Cases, Refusal,
     ::testing::Values(
-        RefusalCase{"second-ppdev", "second_tenvaro_ppdev",
-                    {"the parallel port at 0x378 is already in use by Tenvaro (process "}, "holder"},
-        RefusalCase{"second-auto", "second_tenvaro_auto",
-                    {"the parallel port at 0x378 is already in use by Tenvaro (process "}, "holder"},
-        RefusalCase{"program-ppdev", "another_ppdev_program",
-                    {"held by a program using /dev/parport0", "(tenvaro-vmguest)"}, "rawclaim"},
+        RefusalCase{"second-ppdev",
+                    "second_tenvaro_ppdev",
+                    {"the parallel port at 0x378 is already in use by Tenvaro (process "},
+                    "holder"},
+        RefusalCase{"second-auto",
+                    "second_tenvaro_auto",
+                    {"the parallel port at 0x378 is already in use by Tenvaro (process "},
+                    "holder"},
+        RefusalCase{"program-ppdev",
+                    "another_ppdev_program",
+                    {"held by a program using /dev/parport0", "(tenvaro-vmguest)"},
+                    "rawclaim"},
         RefusalCase{"lp-ppdev", "lp_driver_loaded", {"held by the lp printer driver", "sudo modprobe -r lp"}, nullptr},
-        RefusalCase{"user-ppdev", "user_not_in_group_lp",
-                    {"/dev/parport0: Permission denied", "group lp", "log in again"}, nullptr},
+        RefusalCase{"user-ppdev",
+                    "user_not_in_group_lp",
+                    {"/dev/parport0: Permission denied", "group lp", "log in again"},
+                    nullptr},
         RefusalCase{"user-direct", "user_without_ioperm", {"TENVARO_PORTIO=direct", "CAP_SYS_RAWIO"}, nullptr},
-        RefusalCase{"user-while-root-holds", "another_user_while_roots_holds_it",
-                    {"the parallel port at 0x378 is already in use by Tenvaro (process "}, "root-holder"},
-        RefusalCase{"program-named-escapes", "a_program_whose_name_carries_terminal_controls",
+        RefusalCase{"user-while-root-holds",
+                    "another_user_while_roots_holds_it",
+                    {"the parallel port at 0x378 is already in use by Tenvaro (process "},
+                    "root-holder"},
+        RefusalCase{"program-named-escapes",
+                    "a_program_whose_name_carries_terminal_controls",
                     {"held by a program using /dev/parport0: process ", "(x\\x1B]0;owned\\x07\\x1B[2J)"},
                     "rawclaim-named"},
-        RefusalCase{"lock-dir-planted", "a_second_root_tenvaro_with_a_directory_at_the_old_lock_name",
-                    {"the parallel port at 0x378 is already in use by Tenvaro (process "}, "direct-holder"}),
+        RefusalCase{"lock-dir-planted",
+                    "a_second_root_tenvaro_with_a_directory_at_the_old_lock_name",
+                    {"the parallel port at 0x378 is already in use by Tenvaro (process "},
+                    "direct-holder"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Refusal, AHoldersNameReachesTheReportWithoutAControlCharacter)
@@ -274,10 +270,7 @@ struct FallbackCase {
     std::vector<std::string> mentions;
 };
 
-std::ostream& operator<<(std::ostream& out, const FallbackCase& c)
-{
-    return out << c.name;
-}
+std::ostream& operator<<(std::ostream& out, const FallbackCase& c) { return out << c.name; }
 
 class Fallback : public ::testing::TestWithParam<FallbackCase> {};
 
@@ -299,21 +292,24 @@ TEST_P(Fallback, AutoDrivesTheSimulatedPortSayingWhyAndLeavesTheRealOneAlone)
     EXPECT_EQ(writesIn(*accesses), std::vector<RegisterWrite>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Fallback,
-                         ::testing::Values(FallbackCase{"program-auto", "another_ppdev_program",
-                                                        {"Through ppdev: cannot claim the parallel port at 0x378 through "
-                                                         "/dev/parport0: it is held by a program using",
-                                                         "Directly: not tried, since the port is held by a program using "
-                                                         "/dev/parport0: process "}},
-                                           FallbackCase{"lp-auto", "lp_driver_loaded",
-                                                        {"it is held by the lp printer driver",
-                                                         "Directly: not tried, since the port is held by the lp "
-                                                         "printer driver (lp)"}},
-                                           FallbackCase{"user-auto", "user_without_rights",
-                                                        {"Through ppdev: cannot open /dev/parport0: Permission denied",
-                                                         "group lp", "Directly: cannot reach the port registers",
-                                                         "CAP_SYS_RAWIO"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Fallback,
+    ::testing::Values(FallbackCase{"program-auto",
+                                   "another_ppdev_program",
+                                   {"Through ppdev: cannot claim the parallel port at 0x378 through "
+                                    "/dev/parport0: it is held by a program using",
+                                    "Directly: not tried, since the port is held by a program using "
+                                    "/dev/parport0: process "}},
+                      FallbackCase{"lp-auto",
+                                   "lp_driver_loaded",
+                                   {"it is held by the lp printer driver",
+                                    "Directly: not tried, since the port is held by the lp "
+                                    "printer driver (lp)"}},
+                      FallbackCase{"user-auto",
+                                   "user_without_rights",
+                                   {"Through ppdev: cannot open /dev/parport0: Permission denied", "group lp",
+                                    "Directly: cannot reach the port registers", "CAP_SYS_RAWIO"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- A fault after start ----
 
@@ -363,10 +359,7 @@ struct EndingCase {
     bool byTheGuard = false; // SIGKILL gives the program no chance: its guard restores
 };
 
-std::ostream& operator<<(std::ostream& out, const EndingCase& c)
-{
-    return out << c.name;
-}
+std::ostream& operator<<(std::ostream& out, const EndingCase& c) { return out << c.name; }
 
 class Ending : public DrivenPort<EndingCase> {
 protected:
@@ -464,23 +457,22 @@ TEST_P(Ending, LeftThePortFreeForTheNextProgram)
     EXPECT_EQ(lineStarting(*result_, "claim-exit "), "claim-exit 0");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RealProgram, Ending,
-    ::testing::Values(EndingCase{"app-sigterm", "SIGTERM", 0}, EndingCase{"app-sigint", "SIGINT", 0},
-                      EndingCase{"app-sighup", "SIGHUP", 0},
-                      EndingCase{"app-second", "SIGTERM_after_refusing_a_second", 0},
-                      EndingCase{"app-ppdev-sudo", "SIGTERM_started_through_sudo", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(RealProgram, Ending,
+                         ::testing::Values(EndingCase{"app-sigterm", "SIGTERM", 0},
+                                           EndingCase{"app-sigint", "SIGINT", 0}, EndingCase{"app-sighup", "SIGHUP", 0},
+                                           EndingCase{"app-second", "SIGTERM_after_refusing_a_second", 0},
+                                           EndingCase{"app-ppdev-sudo", "SIGTERM_started_through_sudo", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // SIGKILL: the program cannot restore; the guard it forked before Qt
 // started does, through the same backend (ppdev's claim and descriptor,
 // direct access's I/O permission, inherited).
-INSTANTIATE_TEST_SUITE_P(
-    KilledProgram, Ending,
-    ::testing::Values(EndingCase{"app-sigkill", "ppdev_SIGKILL_restored_by_the_guard", 128 + SIGKILL, Way::Ppdev, true},
-                      EndingCase{"app-direct-sigkill", "direct_SIGKILL_restored_by_the_guard", 128 + SIGKILL,
-                                 Way::Direct, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(KilledProgram, Ending,
+                         ::testing::Values(EndingCase{"app-sigkill", "ppdev_SIGKILL_restored_by_the_guard",
+                                                      128 + SIGKILL, Way::Ppdev, true},
+                                           EndingCase{"app-direct-sigkill", "direct_SIGKILL_restored_by_the_guard",
+                                                      128 + SIGKILL, Way::Direct, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A crash signal: the handler restores through the backend's signal-safe
 // path (ppdev's ioctls, direct outb), then the process dies of the signal.
@@ -499,7 +491,7 @@ TEST(RealProgram, ASecondIsRefusedNamingTheFirstAndTouchesNothing)
     const std::string pid = lineStarting(*result, "app ").substr(4);
     ASSERT_FALSE(pid.empty());
     EXPECT_EQ(lineStarting(*result, "second-exit "), "second-exit 1") << "137: its message box outlived SIGTERM\n"
-                                                                       << allOutput(*result);
+                                                                      << allOutput(*result);
     const auto stderrLines = linesStarting(*result, "second-stderr: ");
     EXPECT_NE(std::find(stderrLines.begin(), stderrLines.end(),
                         "Tenvaro: the parallel port at 0x378 is already in use by Tenvaro (process " + pid +
@@ -535,7 +527,8 @@ TEST(LeastPrivilege, DirectAccessRunsTheWindowAsTheUserAndStillReachesThePort)
     EXPECT_EQ(statusLine(*result, "CapEff"), "status: CapEff:\t0000000000000000");
     // Its guard, forked after that, is the same user with nothing more.
     for (const char* field : {"Uid", "Gid", "CapPrm", "CapEff"})
-        EXPECT_EQ(lineStarting(*result, std::string("guard-status: ") + field + ":"), "guard-" + statusLine(*result, field));
+        EXPECT_EQ(lineStarting(*result, std::string("guard-status: ") + field + ":"),
+                  "guard-" + statusLine(*result, field));
     EXPECT_EQ(result->exitCode, 0) << allOutput(*result);
     EXPECT_EQ(linesStarting(*result, "stderr: "), std::vector<std::string>{}) << allOutput(*result);
 
@@ -592,10 +585,7 @@ struct SquatCase {
     const char* name;
 };
 
-std::ostream& operator<<(std::ostream& out, const SquatCase& c)
-{
-    return out << c.name;
-}
+std::ostream& operator<<(std::ostream& out, const SquatCase& c) { return out << c.name; }
 
 class SquattedLock : public ::testing::TestWithParam<SquatCase> {};
 

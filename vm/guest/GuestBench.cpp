@@ -60,16 +60,15 @@ int bench()
     {
         ParPort port;
         // Data lines only: the control lines would clock bytes out to the host.
-        setLine = nanosecondsPerCall([&](long i) {
-            port.SetLine(1 + std::uint32_t(i & 7), std::int32_t((i >> 3) & 1));
-        });
+        setLine =
+            nanosecondsPerCall([&](long i) { port.SetLine(1 + std::uint32_t(i & 7), std::int32_t((i >> 3) & 1)); });
         bare = nanosecondsPerCall([&](long i) {
             const std::uint8_t value = DlPortReadPortUchar(0x378);
             DlPortWritePortUchar(0x378, std::uint8_t(value ^ (1u << (i & 7))));
         });
     }
-    std::printf("bench %s: SetLine %.0f ns, bare read+write %.0f ns, ratio %.3f\n", backend.c_str(), setLine,
-                bare, setLine / bare);
+    std::printf("bench %s: SetLine %.0f ns, bare read+write %.0f ns, ratio %.3f\n", backend.c_str(), setLine, bare,
+                setLine / bare);
     return 0;
 }
 

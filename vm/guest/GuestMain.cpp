@@ -51,9 +51,10 @@ int main(int argc, char** argv)
     }
     if (command == "bench")
         return guest::bench();
-    std::fprintf(stderr, "usage: %s session PULSE | guard | gone | hold | rawclaim [NAME] | claim | squat PATH | "
-                         "drop UID GID [GROUP...] -- "
-                         "PROGRAM [ARGS] | poke ADDRESS VALUE | start-lines | bench\n",
+    std::fprintf(stderr,
+                 "usage: %s session PULSE | guard | gone | hold | rawclaim [NAME] | claim | squat PATH | "
+                 "drop UID GID [GROUP...] -- "
+                 "PROGRAM [ARGS] | poke ADDRESS VALUE | start-lines | bench\n",
                  argv[0]);
     return 2;
 }

@@ -11,8 +11,8 @@
 #include <grp.h>
 #include <linux/ppdev.h>
 #include <string>
-#include <sys/io.h>
 #include <sys/file.h>
+#include <sys/io.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <unistd.h>
