@@ -100,7 +100,7 @@ private slots:
         answerNextBox(seen);
         QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
         bool loopWentOn = false;
-        QTimer::singleShot(50, [&] { loopWentOn = true; });
+        QTimer::singleShot(0, [&] { loopWentOn = true; }); // posted after the thrower's event
         QTRY_VERIFY(loopWentOn);
         QCOMPARE(seen.count, 1);
         QCOMPARE(seen.text, QStringLiteral("The port went away."));
@@ -172,7 +172,8 @@ private slots:
         QEvent quit(QEvent::Quit);
         QCoreApplication::sendEvent(app, &quit);
         bool stillRunning = false;
-        QTimer::singleShot(2000, app, [&] {
+        // Posted now: the first thing a loop that starts does is run it.
+        QTimer::singleShot(0, app, [&] {
             stillRunning = true;
             app->quit();
         });

@@ -59,6 +59,7 @@ class Desktop:
         if not number:
             raise RuntimeError("Xvfb did not start")
         self.display = ":" + number
+        self.runs = []  # the programs started on it (Run), whose answers to input are waited for
         self.env = dict(os.environ, DISPLAY=self.display)
         self.env.pop("QT_QPA_PLATFORM", None)
         wm_env = dict(self.env)
@@ -92,10 +93,17 @@ class Desktop:
         return [line for line in result.stdout.split() if line]
 
     def wait_for_windows(self, count=1, name="^Tenvaro$", timeout=15):
-        self._wait_for(lambda: len(self.windows(name)) >= count, f"{count} window(s) named {name}",
-                       timeout)
-        time.sleep(0.3)  # let the window manager finish mapping and focusing
+        self._wait_for(lambda: len(self.windows(name)) >= count and self._settled(self.windows(name)),
+                       f"{count} window(s) named {name}, framed and one of them focused", timeout)
         return self.windows(name)
+
+    def _settled(self, windows):
+        """The window manager has framed every one of `windows` (its frame
+        extents are set, so the window has its place) and focused one."""
+        active = self.run("xdotool", "getactivewindow").stdout.strip()
+        return active in windows and all(
+            "_NET_FRAME_EXTENTS(CARDINAL)" in self.run("xprop", "-id", w, "_NET_FRAME_EXTENTS").stdout
+            for w in windows)
 
     def client_origin(self, window):
         # xwininfo, not xdotool: the latter counts the frame's offset twice.
@@ -103,18 +111,48 @@ class Desktop:
         values = dict(line.strip().split(":", 1) for line in info.splitlines() if "Absolute upper-left" in line)
         return int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
 
-    def click(self, window, control):
+    def click(self, window, control, reads_only=False):
+        """Clicks the control's centre and waits for the program's answer
+        (`reads_only`: a click whose read fails, which writes nothing and
+        may show nothing)."""
         x0, y0 = self.client_origin(window)
         dx, dy = CONTROL_CENTRES[control]
         # --sync waits for the pointer to move, which it never does when it is
         # already there (the same control clicked twice running).
-        self.run("xdotool", "mousemove", "0", "0", "mousemove", "--sync", str(x0 + dx), str(y0 + dy), "click", "1")
-        time.sleep(0.15)
+        self._until_answered(lambda: self.run(
+            "xdotool", "mousemove", "0", "0", "mousemove", "--sync", str(x0 + dx), str(y0 + dy), "click", "1"),
+            f"a click on {control}", reads_only)
 
     def key(self, window, keys):
         self.run("xdotool", "windowactivate", "--sync", window)
-        self.run("xdotool", "key", "--clearmodifiers", keys)
-        time.sleep(0.15)
+        self._until_answered(lambda: self.run("xdotool", "key", "--clearmodifiers", keys), f"the keys {keys}")
+
+    def _until_answered(self, send, what, reads_only=False, timeout=10):
+        """Sends the input, then waits until a program on this desktop has
+        answered it: a window came or went, a program ended, or its trace
+        grew by a whole answer (a line's read is followed by its write).
+        Every input the tests give has one of these effects."""
+        before = self._observed()
+
+        def answered():
+            now = self._observed()
+            if now == before:
+                return False
+            windows, runs = now
+            return reads_only or windows != before[0] or not any(
+                alive and last.startswith("R ") for alive, _, last in runs)
+
+        send()
+        self._wait_for(answered, f"an answer to {what}", timeout)
+
+    def _observed(self):
+        """Every visible window, and each program's state: running, its
+        trace's length and last line."""
+        states = []
+        for run in self.runs:
+            lines = run.trace_lines()
+            states.append((run.process.poll() is None, len(lines), lines[-1] if lines else ""))
+        return self.windows(".*"), states
 
     def close_box(self, window):
         self.run("wmctrl", "-i", "-c", window)
@@ -221,6 +259,8 @@ class Run:
             env.pop(name, None)
         self.process = subprocess.Popen([binary, *args], env=env, stdout=subprocess.PIPE,
                                         stderr=stderr, text=True, preexec_fn=preexec_fn)
+        if desktop:
+            desktop.runs.append(self)
         self.stderr = ""
 
     def wait(self, timeout=20):

@@ -112,9 +112,8 @@ class OnTheDesktop(DesktopCase):
             os.close(2)
 
         run, window = self.start_shown(extra_env=CHATTY_QT, preexec_fn=close_output)
-        time.sleep(1)  # a warning taken for a signal would end it about now
+        self.desktop.click(window, "D1")  # answered after Qt's warnings at start: a warning taken for a signal ends it
         self.assertIsNone(run.process.poll())
-        self.desktop.click(window, "D1")
         self.desktop.click(window, "BitBtn1")
         self.assertRestored(run, ["R 0x378 0x00", "W 0x378 0x02"])
 
@@ -249,7 +248,6 @@ class WhoeverPutsThePortBack(DesktopCase):
         # Started means Qt is connected: without the compositor it would
         # have ended before making the window.
         run.wait_for_trace(len(start_trace()))
-        time.sleep(0.3)
         self.assertIsNone(run.process.poll(), "ended on Wayland before the compositor did")
         return run, None
 

@@ -107,7 +107,7 @@ class OnTheDesktop(DesktopCase):
         run.cut_port_file()
         self.desktop.click(window, "D3")  # checked; the read fails: nothing written, the fault shown
         self.desktop.answer_message_box(window)
-        self.desktop.click(window, "D3")  # unchecked; the same fault, not shown again
+        self.desktop.click(window, "D3", reads_only=True)  # unchecked; the same fault, not shown again
         run.set_port_bytes((ALL_LOW[0], FOUND[1], ALL_LOW[1]))
         self.desktop.click(window, "D3")  # checked, and read again: pin 5 high
         run.cut_port_file()

@@ -14,7 +14,6 @@ import shutil
 import signal
 import subprocess
 import tempfile
-import time
 import unittest
 
 from desktop import FOUND, TENVARO, PortChecks, Run, restore_trace, start_trace, wait_for
@@ -27,30 +26,9 @@ NOBODY = 65534
 IDLE = (0x00, 0x7F, 0x0C)
 
 
-# The kernel's own guards against planted links and files in sticky
-# directories, off for the suite (and put back afterwards) as on machines
-# where they are off: what is refused must be refused by Tenvaro itself.
-KERNEL_GUARDS = ("/proc/sys/fs/protected_symlinks", "/proc/sys/fs/protected_regular")
-
-
 # LeakSanitizer's check at exit (the sanitizer build) ptraces the process,
 # which the kernel refuses while strace traces it: off for those runs.
 NO_LEAK_CHECK = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
-
-
-def set_guards(values):
-    """Writes each guard's value; returns what they were (None where one cannot be read)."""
-    before = {}
-    for path, value in values.items():
-        try:
-            with open(path) as f:
-                before[path] = f.read().strip()
-            if before[path] != value:
-                with open(path, "w") as f:
-                    f.write(value)
-        except OSError:
-            before[path] = None  # not here, or not ours to change (a container)
-    return {path: value for path, value in before.items() if value is not None}
 
 
 def become(uid, gid):
@@ -76,6 +54,15 @@ def lines_in(path):
         return f.read().splitlines()
 
 
+def watches_files(pid):
+    """Whether the process holds an inotify descriptor."""
+    descriptors = f"/proc/{pid}/fd"
+    try:
+        return any(os.readlink(f"{descriptors}/{fd}") == "anon_inode:inotify" for fd in os.listdir(descriptors))
+    except FileNotFoundError:
+        return False
+
+
 def child_of(pid):
     """The one process `pid` started (the program strace runs)."""
     with open(f"/proc/{pid}/task/{pid}/children") as f:
@@ -94,18 +81,25 @@ class AmongUsers(PortChecks):
             raise unittest.SkipTest(f"no throw-away user: useradd said {made.stderr.strip()}")
         entry = pwd.getpwnam(cls.name)
         cls.uid, cls.gid = entry.pw_uid, entry.pw_gid
-        cls.guards = set_guards({path: "0" for path in KERNEL_GUARDS})
 
     @classmethod
     def tearDownClass(cls):
-        set_guards(cls.guards)
         subprocess.run(["userdel", cls.name], capture_output=True)
 
     def scratch(self, mode=0o700):
-        """A directory of root's with `mode` (0o1777: as /tmp, where anyone plants things)."""
+        """A directory of root's with `mode`."""
         path = tempfile.mkdtemp(prefix="tenvaro-users-")
         os.chmod(path, mode)
         self.addCleanup(shutil.rmtree, path, True)
+        return path
+
+    def shared(self):
+        """A directory of root's that the throw-away user's group may write
+        in, without the sticky bit: the kernel's link protection
+        (fs.protected_symlinks) covers only sticky directories anyone may
+        write, so here whatever is refused is refused by Tenvaro itself."""
+        path = self.scratch(0o775)
+        os.chown(path, 0, self.gid)
         return path
 
     def start(self, binary=TENVARO, **kwargs):
@@ -130,7 +124,7 @@ class AmongUsers(PortChecks):
                 ("TENVARO_PORTIO_TRACE", "own", True)]
         for variable, whose, exists in rows:
             with self.subTest(variable=variable, whose=whose, target_exists=exists):
-                shared = self.scratch(0o1777)
+                shared = self.shared()
                 target = os.path.join(self.scratch(), "target")  # in a directory only root may write
                 if exists:
                     with open(target, "wb") as f:
@@ -158,7 +152,7 @@ class AmongUsers(PortChecks):
     def test_a_link_swapped_in_between_the_look_and_the_open_reaches_no_device(self):
         if not shutil.which("strace"):
             self.skipTest("strace is missing (scripts/setup.sh installs it)")
-        shared = self.scratch(0o1777)
+        shared = self.shared()
         trace = os.path.join(shared, "trace")
         moved = os.path.join(shared, "moved")
 
@@ -318,7 +312,8 @@ class AmongUsers(PortChecks):
         self.addCleanup(pins.kill)
         wait_for(lambda: pins.poll() is not None or status_of(pins.pid)["Uid"].startswith(str(self.uid)),
                  "tenvaro-pins to give up root")
-        time.sleep(1)  # Qt starting with the options it was given
+        # Its window watches the port file (inotify) once Qt has started with the options it was given.
+        wait_for(lambda: pins.poll() is not None or watches_files(pins.pid), "tenvaro-pins to watch its port file")
         if pins.poll() is not None:
             self.fail(f"tenvaro-pins ended with {pins.returncode}: {pins.communicate()[1]}")
         self.assertInvokingUser(pins.pid)

@@ -295,8 +295,12 @@ private slots:
         target->setFocus();
         port->clearCalls();
         QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QTest::qWait(200); // a mnemonic presses its button with a short animation
-        QCOMPARE(window->isVisible(), !closes);
+        if (closes) {
+            QTRY_VERIFY(!window->isVisible()); // a mnemonic presses its button with a short animation
+        } else {
+            QVERIFY(!window->BitBtn1->isDown()); // no animated press started: nothing closes later
+            QVERIFY(window->isVisible());
+        }
         QVERIFY(!window->BitBtn1->isDefault());
         if (focus.startsWith(QLatin1Char('D')))
             QCOMPARE(window->findChild<QCheckBox*>(focus)->isChecked(), false);
