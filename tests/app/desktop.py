@@ -27,7 +27,7 @@ FOUND = (0x5A, 0x7F, 0xE4)
 # last writes of start_trace).
 ALL_LOW = (0x00, 0x0B)
 
-# Client-area centres of the form's controls (parent offset + control centre).
+# Client-area centres of the window's controls (parent offset + control centre).
 CONTROL_CENTRES = {
     "D0": (8 + 8 + 8, 8 + 12), "D1": (24, 32 + 12), "D2": (24, 56 + 12), "D3": (24, 80 + 12),
     "D4": (24, 104 + 12), "D5": (24, 128 + 12), "D6": (24, 152 + 12), "D7": (24, 176 + 12),
@@ -111,23 +111,27 @@ class Desktop:
         values = dict(line.strip().split(":", 1) for line in info.splitlines() if "Absolute upper-left" in line)
         return int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
 
-    def click(self, window, control, reads_only=False):
+    def click(self, window, control, reads_only=False, silent=False):
         """Clicks the control's centre and waits for the program's answer
         (`reads_only`: a click whose read fails, which writes nothing and
-        may show nothing)."""
+        may show nothing). A `silent` click is one the program must not
+        answer: nothing is waited for, and the next input's answer, which
+        comes after it, shows it was taken."""
         x0, y0 = self.client_origin(window)
         dx, dy = CONTROL_CENTRES[control]
         # --sync waits for the pointer to move, which it never does when it is
         # already there (the same control clicked twice running).
         self._until_answered(lambda: self.run(
             "xdotool", "mousemove", "0", "0", "mousemove", "--sync", str(x0 + dx), str(y0 + dy), "click", "1"),
-            f"a click on {control}", reads_only)
+            f"a click on {control}", reads_only, silent)
 
-    def key(self, window, keys):
+    def key(self, window, keys, silent=False):
+        """Presses the keys in the window and waits for the answer, as click() does."""
         self.run("xdotool", "windowactivate", "--sync", window)
-        self._until_answered(lambda: self.run("xdotool", "key", "--clearmodifiers", keys), f"the keys {keys}")
+        self._until_answered(lambda: self.run("xdotool", "key", "--clearmodifiers", keys), f"the keys {keys}",
+                             silent=silent)
 
-    def _until_answered(self, send, what, reads_only=False, timeout=10):
+    def _until_answered(self, send, what, reads_only=False, silent=False, timeout=10):
         """Sends the input, then waits until a program on this desktop has
         answered it: a window came or went, a program ended, or its trace
         grew by a whole answer (a line's read is followed by its write).
@@ -143,7 +147,8 @@ class Desktop:
                 alive and last.startswith("R ") for alive, _, last in runs)
 
         send()
-        self._wait_for(answered, f"an answer to {what}", timeout)
+        if not silent:
+            self._wait_for(answered, f"an answer to {what}", timeout)
 
     def _observed(self):
         """Every visible window, and each program's state: running, its

@@ -12,8 +12,10 @@ from desktop import (ALL_LOW, FAULTS, FOUND, RECORDED, TENVARO, Desktop, Desktop
 class OnTheDesktop(DesktopCase):
     def test_clicks_reach_the_port_and_closing_restores_it(self):
         run, window = self.start_shown()
-        for control in ("D3", "D3", "D7", "Strobe", "INIT", "INIT", "SLCTIN"):
+        for control in ("D3", "D3", "D7", "Strobe", "INIT"):
             self.desktop.click(window, control)
+        self.desktop.click(window, "INIT", silent=True)
+        self.desktop.click(window, "SLCTIN")
         self.desktop.click(window, "BitBtn1")
         self.assertRestored(run, [
             "R 0x378 0x00", "W 0x378 0x08",  # D3 on: pin 5 high
@@ -120,12 +122,13 @@ class OnTheDesktop(DesktopCase):
 
     def test_escape_does_not_close(self):
         run, window = self.start_shown()
-        self.desktop.key(window, "Escape")
-        self.desktop.key(window, "Return")
+        self.desktop.key(window, "Escape", silent=True)
+        self.desktop.key(window, "Return", silent=True)  # the focus is on D0, not the close button
+        self.desktop.click(window, "D0")  # answered after both keys
         self.assertEqual(run.process.poll(), None)
         self.assertEqual(self.desktop.windows(), [window])
         self.desktop.click(window, "BitBtn1")
-        self.assertRestored(run, [])
+        self.assertRestored(run, ["R 0x378 0x00", "W 0x378 0x01"])
 
     def test_failed_window_shows_one_message_and_still_restores(self):
         run = self.start(FAULTS, extra_env={"TENVARO_TEST_THROW": "window"})
