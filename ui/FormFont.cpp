@@ -1,4 +1,4 @@
-// The form's font and its fallbacks.
+// The window's font and its fallbacks.
 #include "FormFont.h"
 
 #include <QStringList>
@@ -6,7 +6,7 @@
 QFont formFont()
 {
     QFont font;
-    // Ume P Gothic is proportional like the form's own face and about as
+    // Ume P Gothic is proportional like the window's own face and about as
     // narrow, so "1: #STROBE" still fits its 81-pixel radio button; the IPA
     // faces are wider and only a last resort.
     font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("UmePlus P Gothic"),

@@ -1,8 +1,8 @@
-// The font every control of the form uses.
+// The font every control of the window uses.
 #pragma once
 
 #include <QFont>
 
-// The form's face at 12-pixel characters, falling back to a Japanese Gothic
+// The window's face at 12-pixel characters, falling back to a Japanese Gothic
 // (the close button's caption is Japanese) where that face is missing.
 QFont formFont();

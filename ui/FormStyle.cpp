@@ -1,4 +1,4 @@
-// Indicator size and caption spacing for the form's 96 dpi layout.
+// Indicator size and caption spacing for the window's pixel-exact layout.
 #include "FormStyle.h"
 
 #include <QStyleFactory>

@@ -1,6 +1,6 @@
-// The style the form's controls are drawn with: Fusion, with check box and
+// The style the window's controls are drawn with: Fusion, with check box and
 // radio indicators of 12 pixels and a 3-pixel gap before the caption, so that
-// every caption fits the width the form gives its control.
+// every caption fits the width the window gives its control.
 #pragma once
 
 #include <QProxyStyle>

@@ -1,4 +1,4 @@
-// The window unit: the form, its click handlers, and the two globals whose
+// The window: its controls, their click handlers, and the two globals whose
 // lifetime frames the whole run.
 #include "main.h"
 
@@ -26,8 +26,8 @@ TParPortDemo* ParPortDemo = nullptr;
 
 namespace {
 
-// Form and control sizes are those of a 96 dpi screen; Qt's own high-dpi
-// scaling takes care of other resolutions.
+// Window and control sizes in Qt's device-independent pixels; Qt's own
+// high-dpi scaling enlarges them on a denser screen.
 constexpr int kClientWidth = 224;
 constexpr int kClientHeight = 221;
 constexpr int kLeft = 387;

@@ -75,7 +75,7 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::newRow("installed") << "/usr/bin/Tenvaro"
                                    << "Tenvaro";
-        QTest::newRow("with suffix") << "C:/Tools/Tenvaro.exe"
+        QTest::newRow("with suffix") << "/home/ada/bin/Tenvaro.debug"
                                      << "Tenvaro";
         QTest::newRow("upper case") << "/opt/TENVARO"
                                     << "Tenvaro";

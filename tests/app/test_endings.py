@@ -89,7 +89,7 @@ class OnTheDesktop(DesktopCase):
         self.assertEqual(self.desktop.windows("^X$"), [])
         self.assertEqual(geometry, plain_geometry)
         self.assertTrue(shot == plain_shot, "the window looks different with the options")
-        self.desktop.click(window, "D3")  # where the left-to-right form has it
+        self.desktop.click(window, "D3")  # where it is when laid out left to right
         self.desktop.click(window, "BitBtn1")
         self.assertRestored(run, ["R 0x378 0x00", "W 0x378 0x08"])
 
