@@ -28,7 +28,8 @@ exec 3>"$WORK/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 XVFB=$!
 while [ ! -s "$WORK/display" ]; do sleep 0.05; done
-export DISPLAY=:$(cat "$WORK/display")
+DISPLAY=:$(cat "$WORK/display")
+export DISPLAY
 openbox --sm-disable >/dev/null 2>&1 &
 WM=$!
 until wmctrl -m >/dev/null 2>&1; do sleep 0.05; done

@@ -16,4 +16,5 @@ $SUDO apt-get install -y -q --no-install-recommends \
     python3 libsm-dev libice-dev libxcb1-dev \
     dpkg-dev fakeroot file debootstrap \
     debhelper devscripts lintian appstream desktop-file-utils \
-    autopkgtest piuparts diffoscope-minimal faketime locales man-db
+    autopkgtest piuparts diffoscope-minimal faketime locales man-db \
+    clang-format clang-tidy shellcheck

@@ -30,6 +30,7 @@ if [ "$machine" = lpt378 ]; then
     set -- -parallel "file:$out/lpt.out"
     trace='parallel_ioport_*'
 else
+    # shellcheck source=ports.sh
     . "$here/ports.sh"
     bases=$(machine_bases "$machine") || { echo "boot: no machine $machine (see ports.sh)" >&2; exit 2; }
     n=0
@@ -41,7 +42,7 @@ else
         set -- "$@" -chardev "file,id=lpt$n,path=$file" -device "isa-parallel,chardev=lpt$n,iobase=$base,irq=$irq"
         n=$((n + 1))
     done
-    init=init-ports.sh
+    init="init-ports.sh"
     # The port's own trace names the register only; the I/O dispatcher's
     # names the full address, so it tells two ports apart.
     trace='memory_region_ops_*'

@@ -20,8 +20,8 @@ scratch=$(mktemp -d "$dir/fetch.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 # As root, apt downloads unsandboxed into a folder its _apt user cannot write
 # to, and warns about it; that is harmless here.
-(cd "$scratch" && apt-get download -q "$package" 2>&1 | grep -v '^W: Download is performed unsandboxed' || true)
-deb=$(ls "$scratch"/*.deb 2>/dev/null | head -n 1)
+(cd "$scratch" && apt-get download -q "$package" 2>&1 | grep -v '^W: Download is performed unsandboxed') || true
+deb=$(find "$scratch" -maxdepth 1 -name '*.deb' | head -n 1)
 [ -n "$deb" ] || { echo "fetch-kernel: apt-get download $package failed" >&2; exit 1; }
 dpkg-deb -x "$deb" "$scratch/tree"
 

@@ -1,3 +1,5 @@
+# shellcheck shell=dash disable=SC2034 # LP_GROUP, app_pid, app_code are for the scripts that source this
+# shellcheck disable=SC2086 # $G, $A and the case variables are split into words on purpose
 # Sourced by the guest's /init scripts (init.sh, init-ports.sh; boot.sh puts
 # it at /guest-lib.sh): the machine's set-up, the report the host reads, and
 # the helpers both scripts run their cases with. docs/vm-harness.md describes
@@ -141,7 +143,8 @@ app_start() {
 
 # guard_of PID: the guard process Tenvaro PID forked before its window.
 guard_of() {
-    for child in $(cat /proc/$1/task/$1/children 2>/dev/null); do
+    # shellcheck disable=SC2013 # the file holds process ids separated by spaces
+    for child in $(cat "/proc/$1/task/$1/children" 2>/dev/null); do
         [ "$(cat /proc/$child/comm 2>/dev/null)" != Tenvaro-guard ] || echo $child
     done
 }

@@ -4,13 +4,18 @@
 # the parport drivers, runs the cases of that machine and powers off. The
 # report goes to the second serial port as guest-lib.sh describes; the
 # markers go to the unused register (base + 7) of the machine's first port.
+# shellcheck shell=dash source=guest-lib.sh
+# shellcheck disable=SC2086 # $G, $A and the case variables are split into words on purpose
 . /guest-lib.sh
+# shellcheck source=ports.sh
 . /ports.sh
 guest_setup
 machine=$(sed -n 's/.*tenvaro\.machine=\([^ ]*\).*/\1/p' /proc/cmdline)
+# shellcheck disable=SC2046 # options and bases are words, one each
 load_drivers $(machine_driver_options "$machine")
 report_to_host
 
+# shellcheck disable=SC2046
 set -- $(machine_bases "$machine")
 FIRST=$(printf '0x%X' "$1") # as a user writes it: 0x278, 0xD010
 markers_at "$1"

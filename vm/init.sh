@@ -4,8 +4,11 @@
 # second serial port as guest-lib.sh describes, each case named, with a
 # marker in the port's unused register 0x37F before and after it so the host
 # can find the case in its log of the port.
+# shellcheck shell=dash source=guest-lib.sh
+# shellcheck disable=SC2086 # $G, $A and the case variables are split into words on purpose
 . /guest-lib.sh
 guest_setup
+# shellcheck disable=SC2119 # no options: the driver probes 0x378 by itself
 load_drivers
 report_to_host
 markers_at 0x378
@@ -121,7 +124,7 @@ app_case() {
     app_start $name TENVARO_PORTIO=$mode $as_user
     first=$app_pid
     echo "app $first"
-    guard= up=
+    guard="" up=""
     if started /tmp/trace-$name; then
         up=1 guard=$(guard_of $first)
         echo "guard $guard"

@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # The machines whose parallel ports are not the one port at 0x378: where QEMU
 # puts each port, and what the parport_pc driver is told when it would not
 # find them by itself (it probes only 0x3BC, 0x378 and 0x278). Sourced by

@@ -49,7 +49,7 @@ std::optional<std::uint32_t> hexBase(const std::string& value)
 // "parport1" for "parport1" and "/dev/parport1"; empty for anything else.
 std::string deviceName(const std::string& value)
 {
-    const std::string name = startsWith(value, kDevicePrefix) ? value.substr(5) : value;
+    std::string name = startsWith(value, kDevicePrefix) ? value.substr(5) : value;
     if (!startsWith(name, kDeviceName) || !allOf(name.substr(7), isdigit))
         return "";
     return name;

@@ -192,7 +192,8 @@ static Status newClient(SmsConn connection, SmPointer data, unsigned long* mask,
  * as well would let other hosts try to join. Returns how many remain. */
 static int keepLocalListeners(int count, IceListenObj* all)
 {
-    IceListenObj* others = calloc((size_t)count, sizeof *others);
+    /* IceListenObj is itself a pointer: an array of them. */
+    IceListenObj* others = calloc((size_t)count, sizeof *others); /* NOLINT(bugprone-sizeof-expression) */
     if (!others)
         fail("out of memory");
     int kept = 0, dropped = 0;

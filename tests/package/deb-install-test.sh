@@ -28,6 +28,7 @@ install_and_run() {
     WORK=$(mktemp -d "$CACHE/run.XXXXXX")
     trap 'rm -rf "$WORK"' EXIT
     mkdir "$WORK/upper" "$WORK/work" "$WORK/merged"
+    # shellcheck disable=SC2016 # the inner shell expands them
     unshare --mount --propagation private --fork sh -eu -c '
         WORK=$1 ROOT=$2 ARCHIVES=$3 DEB=$4 CHECKS=$5
         NEW=$WORK/merged

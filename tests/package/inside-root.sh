@@ -8,10 +8,13 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=/tmp/runtime
-mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+mkdir -p "$XDG_RUNTIME_DIR"
+chmod 0700 "$XDG_RUNTIME_DIR"
 
 # The port file's three bytes as "dd ss cc", or nothing while it is not there.
-registers() { [ -s "$1" ] && od -An -tx1 "$1" | tr -s ' ' | sed 's/^ //;s/ $//' || true; }
+registers() {
+    if [ -s "$1" ]; then od -An -tx1 "$1" | tr -s ' ' | sed 's/^ //;s/ $//'; fi
+}
 
 # Waits up to 20 s for the port file to hold the expected bytes.
 await_registers() {

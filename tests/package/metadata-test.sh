@@ -19,8 +19,10 @@ dpkg-deb -x "$1" "$TREE"
 for entry in tenvaro.desktop tenvaro-pins.desktop; do
     file="$TREE/usr/share/applications/$entry"
     [ -f "$file" ] || fail "the package has no $entry"
-    report=$(desktop-file-validate "$file" 2>&1) && [ -z "$report" ] ||
-        { echo "$report"; fail "desktop-file-validate: $entry"; }
+    if ! report=$(desktop-file-validate "$file" 2>&1) || [ -n "$report" ]; then
+        echo "$report"
+        fail "desktop-file-validate: $entry"
+    fi
 done
 ls "$TREE"/usr/share/metainfo/*.metainfo.xml >/dev/null 2>&1 || fail "the package has no AppStream metainfo"
 appstreamcli validate-tree --no-net --explain "$TREE" || fail "appstreamcli rejects the package's metainfo"

@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # Sourced by the package tests that work in a clean Debian 12 root
 # (package.deb, package.piuparts); BUILD must be set and fail() defined.
 #

@@ -19,8 +19,6 @@
 
 namespace {
 
-using portio::BackendSelector;
-
 using Env = FakeEnvironment;
 
 TEST(BackendSelector, SimWithTraceReachesTheFileAndTracesEachCall)

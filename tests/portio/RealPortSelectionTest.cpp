@@ -19,8 +19,6 @@
 
 namespace {
 
-using portio::BackendSelector;
-
 using Env = FakeEnvironment;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

@@ -33,10 +33,10 @@ cleanup() {
 trap cleanup EXIT
 
 export QT_QPA_PLATFORM=xcb
-export XDG_RUNTIME_DIR=$SCRATCH/runtime
+export XDG_RUNTIME_DIR="$SCRATCH/runtime"
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 export TENVARO_PORTIO=sim
-export TENVARO_PORTIO_SIM=$SCRATCH/port
+export TENVARO_PORTIO_SIM="$SCRATCH/port"
 
 openbox --sm-disable >"$SCRATCH/openbox.log" 2>&1 &
 PIDS="$PIDS $!"
