@@ -132,8 +132,13 @@ void TParPortDemo::connectHandlers()
         {D3, &TParPortDemo::D3Click}, {D4, &TParPortDemo::D4Click}, {D5, &TParPortDemo::D5Click},
         {D6, &TParPortDemo::D6Click}, {D7, &TParPortDemo::D7Click},
     };
-    for (auto [box, handler] : boxes)
+    // Named, not structured bindings: clang 14, which lint.clang-tidy parses
+    // with, does not yet let a lambda capture those.
+    for (const auto& entry : boxes) {
+        QCheckBox* box = entry.first;
+        const auto handler = entry.second;
         connect(box, &QCheckBox::clicked, this, [this, box, handler] { (this->*handler)(box); });
+    }
 
     const std::pair<QRadioButton*, void (TParPortDemo::*)(QObject*)> radios[] = {
         {Strobe, &TParPortDemo::StrobeClick},
@@ -141,7 +146,9 @@ void TParPortDemo::connectHandlers()
         {INIT, &TParPortDemo::INITClick},
         {SLCTIN, &TParPortDemo::SLCTINClick},
     };
-    for (auto [radio, handler] : radios) {
+    for (const auto& entry : radios) {
+        QRadioButton* radio = entry.first;
+        const auto handler = entry.second;
         connect(radio, &QRadioButton::toggled, this, [this, radio, handler](bool checked) {
             if (checked)
                 (this->*handler)(radio);

@@ -64,7 +64,7 @@ std::string privateDirectory(const std::string& temporary)
 {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); usableRuntimeDirectory(runtime))
         return runtime;
-    const std::string own = temporary + "/tenvaro-" + std::to_string(::geteuid());
+    std::string own = temporary + "/tenvaro-" + std::to_string(::geteuid());
     if (ownPrivate(own))
         return own;
     if (::mkdir(own.c_str(), kPrivateMode) == 0) {

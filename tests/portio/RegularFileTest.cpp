@@ -52,19 +52,20 @@ TEST_P(Refused, AtOnceNamingTheFileAndWhatItIs)
 
 std::string fifo(const TempDir& dir)
 {
-    const std::string path = dir.file("fifo"); // nobody reads it: opening it to write would block
+    std::string path = dir.file("fifo"); // nobody reads it: opening it to write would block
     ::mkfifo(path.c_str(), 0600);
     return path;
 }
 
 std::string socketFile(const TempDir& dir)
 {
-    const std::string path = dir.file("socket");
+    std::string path = dir.file("socket");
     const portio::FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM, 0));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     path.copy(address.sun_path, sizeof address.sun_path - 1);
-    ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address); // leaves the socket file
+    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) // leaves the socket file
+        ADD_FAILURE() << "no socket file at " << path;
     return path;
 }
 
