@@ -8,11 +8,12 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <span>
 #include <string>
 
 namespace {
 
-using Words = std::vector<std::string_view>;
+using Words = std::span<const std::string_view>;
 using Verb = Command::Verb;
 
 [[noreturn]] void refuse(const std::string& message)
@@ -70,7 +71,7 @@ std::string_view optionValue(const Words& words, std::size_t& i, std::string_vie
     if (word.size() > name.size() && word[name.size()] == '=')
         return word.substr(name.size() + 1);
     if (i + 1 >= words.size())
-        refuse(LinesMessages::missing(verb, std::string(name) + " TIME"));
+        refuse(LinesMessages::noOptionValue(verb, name));
     return words[++i];
 }
 
@@ -80,11 +81,14 @@ bool optionIs(std::string_view word, std::string_view name)
            (word.size() > name.size() && word.substr(0, name.size()) == name && word[name.size()] == '=');
 }
 
-// The words after the verb, options first picked out.
-void readArguments(Command& command, const Words& words, std::string_view verb, bool options)
+void readPositional(Command& command, Words positional, std::string_view verb);
+
+// The words after the verb on the command line, options first picked out.
+void readArguments(Command& command, Words words, std::string_view verb)
 {
-    Words positional;
-    bool optionsEnd = !options;
+    std::vector<std::string_view> positional;
+    positional.reserve(words.size());
+    bool optionsEnd = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string_view word = words[i];
         if (optionsEnd || word.size() < 2 || word.substr(0, 2) != "--") {
@@ -104,6 +108,12 @@ void readArguments(Command& command, const Words& words, std::string_view verb, 
             refuse(LinesMessages::unknownOption(word, verb));
         }
     }
+    readPositional(command, positional, verb);
+}
+
+// The lines, settings and times after the verb (and its options).
+void readPositional(Command& command, Words positional, std::string_view verb)
+{
     switch (command.verb) {
     case Verb::List:
     case Verb::Session:
@@ -117,7 +127,8 @@ void readArguments(Command& command, const Words& words, std::string_view verb, 
         break;
     case Verb::Set:
         if (positional.empty())
-            refuse(LinesMessages::missing(verb, "at least one LINE=LEVEL, such as D0=1"));
+            refuse(LinesMessages::noSettings());
+        command.levels.reserve(positional.size());
         for (std::string_view word : positional)
             command.levels.push_back(setting(word));
         if (command.keep && command.hold)
@@ -125,7 +136,7 @@ void readArguments(Command& command, const Words& words, std::string_view verb, 
         break;
     case Verb::Pulse:
         if (positional.size() < 2)
-            refuse(LinesMessages::missing(verb, "a LINE and a TIME, such as pulse D0 10ms"));
+            refuse(LinesMessages::noPulse());
         if (positional.size() > 2)
             refuse(LinesMessages::extra(verb, positional[2]));
         command.pulseLine = &output(positional[0], verb);
@@ -176,17 +187,18 @@ Command Command::fromArguments(const std::vector<std::string_view>& arguments)
         refuse(first.substr(0, 1) == "-" ? LinesMessages::unknownOption(first, "tenvaro-lines")
                                          : LinesMessages::unknownVerb(first));
     command.verb = *verb;
-    readArguments(command, Words(arguments.begin() + 1, arguments.end()), first, true);
+    readArguments(command, Words(arguments).subspan(1), first);
     return command;
 }
 
-Command Command::fromSessionWords(const std::vector<std::string_view>& words)
+void Command::fromSessionWords(const std::vector<std::string_view>& words, Command& command)
 {
     const std::optional<Verb> verb = words.empty() ? std::nullopt : verbNamed(words.front());
     if (!verb || (*verb != Verb::Set && *verb != Verb::Pulse && *verb != Verb::Get))
         refuse(LinesMessages::sessionVerb(words.empty() ? std::string_view() : words.front()));
-    Command command;
+    // Kept between lines: a session's command allocates nothing once warm.
+    command.lines.clear();
+    command.levels.clear();
     command.verb = *verb;
-    readArguments(command, Words(words.begin() + 1, words.end()), words.front(), false);
-    return command;
+    readPositional(command, Words(words).subspan(1), words.front());
 }

@@ -30,8 +30,9 @@ struct Command {
 
     // The program's arguments after its name.
     static Command fromArguments(const std::vector<std::string_view>& arguments);
-    // A session's input line split into words: set, pulse or get, no options.
-    static Command fromSessionWords(const std::vector<std::string_view>& words);
+    // A session's input line split into words: set, pulse or get, no
+    // options; read into `command`, whose storage is used again.
+    static void fromSessionWords(const std::vector<std::string_view>& words, Command& command);
 
     // A line by name (any case) or pin number; throws for anything else.
     static const LinePin& line(std::string_view text);

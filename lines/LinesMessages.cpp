@@ -81,10 +81,16 @@ std::string badLevel(std::string_view text)
 
 std::string badDuration(std::string_view text) { return "bad time " + quoted(text) + "; a time is " + kDurationForms; }
 
-std::string missing(std::string_view verb, std::string_view what)
+std::string noSettings() { return "set needs at least one LINE=LEVEL, such as D0=1"; }
+
+std::string noPulse() { return "pulse needs a LINE and a TIME, such as pulse D0 10ms"; }
+
+std::string noOptionValue(std::string_view verb, std::string_view option)
 {
-    return std::string(verb) + " needs " + std::string(what);
+    return std::string(verb) + "'s " + std::string(option) + " needs a TIME, such as " + std::string(option) + " 10ms";
 }
+
+std::string lineTooLong() { return "a line longer than 64 KiB, skipped"; }
 
 std::string extra(std::string_view verb, std::string_view text)
 {

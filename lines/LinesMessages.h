@@ -20,10 +20,13 @@ std::string inputLine(std::string_view name, int pin, std::string_view verb);
 std::string badSetting(std::string_view text);
 std::string badLevel(std::string_view text);
 std::string badDuration(std::string_view text);
-std::string missing(std::string_view verb, std::string_view what);
+std::string noSettings();
+std::string noPulse();
+std::string noOptionValue(std::string_view verb, std::string_view option);
 std::string extra(std::string_view verb, std::string_view text);
 std::string keepWithHold();
 std::string sessionVerb(std::string_view verb);
+std::string lineTooLong();
 
 // A register could not be read, so nothing was written.
 std::string readFailed();

@@ -9,19 +9,21 @@
 
 namespace {
 
-std::vector<std::string_view> words(std::string_view line)
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+void split(std::string_view line, std::vector<std::string_view>& found)
 {
-    std::vector<std::string_view> found;
-    std::size_t at = 0;
-    while (true) {
-        at = line.find_first_not_of(" \t\r", at);
-        if (at == std::string_view::npos)
-            return found;
-        const std::size_t end = line.find_first_of(" \t\r", at);
-        found.push_back(line.substr(at, end == std::string_view::npos ? end : end - at));
-        if (end == std::string_view::npos)
-            return found;
-        at = end;
+    found.clear();
+    const char* const end = line.data() + line.size();
+    for (const char* at = line.data(); at != end;) {
+        if (isBlank(*at)) {
+            ++at;
+            continue;
+        }
+        const char* const start = at;
+        while (at != end && !isBlank(*at))
+            ++at;
+        found.emplace_back(start, static_cast<std::size_t>(at - start));
     }
 }
 
@@ -44,28 +46,30 @@ constexpr std::size_t kLongestLine = 64 * 1024;
 
 Session::Answer Session::answer(std::string_view line)
 {
-    const std::vector<std::string_view> command = words(line);
-    if (command.empty() || command.front().front() == '#')
+    split(line, words_);
+    if (words_.empty() || words_.front().front() == '#')
         return {};
-    Command parsed;
+    Command& parsed = parsed_;
     try {
-        parsed = Command::fromSessionWords(command);
+        Command::fromSessionWords(words_, parsed);
     } catch (const portio::PortError& refused) {
         return {std::string("error: ") + refused.what()};
     }
-    const std::string failed = "error: " + LinesMessages::readFailed();
+    // Worded only when needed: a session's command costs little more than
+    // its register accesses.
+    const auto failed = [] { return "error: " + LinesMessages::readFailed(); };
     switch (parsed.verb) {
     case Command::Verb::Set:
-        return {commands_.set(parsed.levels) ? "ok" : failed};
+        return {commands_.set(parsed.levels) ? "ok" : failed()};
     case Command::Verb::Pulse: {
         const LineCommands::Pulsed pulsed = commands_.pulse(*parsed.pulseLine, parsed.duration);
         if (pulsed.signal)
             return {"error: " + LinesMessages::endedBySignal(pulsed.signal), pulsed.signal};
-        return {pulsed.done ? "ok" : failed};
+        return {pulsed.done ? "ok" : failed()};
     }
     default: {
         const std::optional<std::string> levels = commands_.get(parsed.lines, false, ' ');
-        return {levels ? *levels : failed};
+        return {levels ? *levels : failed()};
     }
     }
 }
@@ -83,7 +87,7 @@ bool Session::handleLines(std::string& pending, int output, int& signal)
     pending.erase(0, start);
     if (pending.size() > kLongestLine) {
         pending.clear();
-        return writeAll(output, "error: line longer than 64 KiB, skipped\n");
+        return writeAll(output, "error: " + LinesMessages::lineTooLong() + '\n');
     }
     return true;
 }

@@ -34,4 +34,7 @@ private:
 
     LineCommands& commands_;
     EndSignals& signals_;
+    // Used again for every line.
+    std::vector<std::string_view> words_;
+    Command parsed_;
 };

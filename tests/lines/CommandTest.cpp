@@ -94,8 +94,9 @@ TEST_P(CommandRefused, AsABadConfigurationNamingTheWord)
 {
     const Refused& row = GetParam();
     try {
+        Command command;
         if (row.session)
-            Command::fromSessionWords(row.words);
+            Command::fromSessionWords(row.words, command);
         else
             Command::fromArguments(row.words);
         FAIL() << "accepted";
