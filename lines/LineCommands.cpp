@@ -1,6 +1,16 @@
 // set, pulse and get on the port.
 #include "LineCommands.h"
 
+#include <algorithm>
+
+namespace {
+
+// How long before a pulse's end the program wakes to watch the clock: about
+// what the scheduler takes to run it again on a busy machine.
+constexpr std::chrono::nanoseconds kWakeAhead = std::chrono::microseconds(200);
+
+} // namespace
+
 std::optional<std::string> LineCommands::get(const std::vector<const LinePin*>& lines, bool inputsOnly, char separator)
 {
     std::vector<const LinePin*> chosen = lines;
@@ -34,8 +44,12 @@ LineCommands::Pulsed LineCommands::pulse(const LinePin& line, std::chrono::nanos
     const int previous = lines_.level(line);
     if (previous < 0 || !lines_.set(line, 1 - previous))
         return pulsed;
-    // From the first write's return to the second's start.
-    pulsed.signal = signals_.waitUntil(EndSignals::Clock::now() + width);
+    // From the first write's return to the second's start: asleep until
+    // shortly before the end, since waking takes the scheduler a while, then
+    // watching the clock for the rest.
+    const EndSignals::Clock::time_point end = EndSignals::Clock::now() + width;
+    pulsed.signal = signals_.waitUntil(end - std::min(width, kWakeAhead));
+    while (!pulsed.signal && EndSignals::Clock::now() < end) {}
     pulsed.done = lines_.set(line, previous);
     return pulsed;
 }
