@@ -139,4 +139,32 @@ INSTANTIATE_TEST_SUITE_P(Ways, Get, ::testing::Values("lines-get-ppdev", "lines-
     return name;
 });
 
+TEST(List, NamesThePortItsDeviceBaseAsTheDefaultFreeAndReachableThroughPpdev)
+{
+    const CaseResult* result = run().caseResult("lines-list");
+    ASSERT_NE(result, nullptr) << "the guest did not run this case";
+    EXPECT_EQ(result->exitCode, 0) << allOutput(*result);
+    const std::vector<std::string> lines = linesStarting(*result, "stdout: ");
+    ASSERT_EQ(lines.size(), 1u) << allOutput(*result);
+    EXPECT_EQ(lines[0].rfind("parport0\t/dev/parport0\t0x378\tdefault\tfree\t", 0), 0u) << lines[0];
+    EXPECT_TRUE(contains(lines[0], "ppdev")) << lines[0];
+    const auto accesses = run().caseAccesses("lines-list");
+    ASSERT_TRUE(accesses);
+    EXPECT_TRUE(writesTo(*accesses, PortModel::kData).empty()) << "list wrote the port";
+}
+
+TEST(SecondDriver, IsRefusedAtOnceNamingTheHolderAndWritesNothing)
+{
+    const CaseResult* result = run().caseResult("lines-second-ppdev");
+    ASSERT_NE(result, nullptr) << "the guest did not run this case";
+    EXPECT_EQ(result->exitCode, 1) << allOutput(*result);
+    const std::vector<std::string> stderrLines = linesStarting(*result, "stderr: ");
+    ASSERT_EQ(stderrLines.size(), 1u) << allOutput(*result);
+    EXPECT_TRUE(contains(stderrLines[0], "process " + run().value("lines-holder"))) << stderrLines[0];
+    EXPECT_TRUE(result->trace.empty()) << allOutput(*result);
+    const auto accesses = run().caseAccesses("lines-second-ppdev");
+    ASSERT_TRUE(accesses);
+    EXPECT_TRUE(writesTo(*accesses, PortModel::kData).empty()) << "the refused program wrote the port";
+}
+
 } // namespace
