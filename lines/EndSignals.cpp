@@ -25,15 +25,13 @@ sigset_t endingSignals()
 EndSignals::EndSignals()
 {
     const sigset_t set = endingSignals();
-    ::sigprocmask(SIG_BLOCK, &set, &previous_);
+    ::sigprocmask(SIG_BLOCK, &set, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
     signals_.reset(::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK));
     timer_.reset(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK));
     // Wake-ups of poll itself exactly when asked, too.
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
 }
-
-EndSignals::~EndSignals() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
 int EndSignals::waitUntil(std::optional<Clock::time_point> deadline) { return wait(-1, deadline); }
 

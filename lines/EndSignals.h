@@ -16,8 +16,10 @@ class EndSignals {
 public:
     using Clock = std::chrono::steady_clock;
 
+    // The signals stay blocked for the rest of the process, also after this
+    // is gone: one more arriving while the program ends must not kill it
+    // after its restore with another exit status.
     EndSignals();
-    ~EndSignals();
     EndSignals(const EndSignals&) = delete;
     EndSignals& operator=(const EndSignals&) = delete;
 
@@ -31,7 +33,6 @@ private:
     int wait(int input, std::optional<Clock::time_point> deadline);
     int takeSignal();
 
-    sigset_t previous_;
     portio::FileDescriptor signals_;
     portio::FileDescriptor timer_;
 };
