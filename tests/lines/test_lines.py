@@ -45,13 +45,15 @@ class LinesRun:
     process group, as Ctrl+C does) on a simulated port whose file starts as
     `found`; its standard input is a pipe when `stdin` is True."""
 
-    def __init__(self, *args, found=FOUND, sim=None, extra_env=None, stdin=False):
+    def __init__(self, *args, found=FOUND, sim=None, extra_env=None, stdin=False, owner=None):
         self.dir = tempfile.mkdtemp(prefix="tenvaro-lines-")
         self.sim = sim or os.path.join(self.dir, "port")
         self.trace = os.path.join(self.dir, "trace")
         if not sim:
             with open(self.sim, "wb") as f:
                 f.write(bytes(found))
+        for path in (self.dir, self.sim) if owner else ():
+            os.chown(path, *owner)
         env = dict(os.environ, TENVARO_PORTIO="sim", TENVARO_PORTIO_SIM=self.sim,
                    TENVARO_PORTIO_TRACE=self.trace, XDG_RUNTIME_DIR=self.dir)
         env.update(extra_env or {})
@@ -305,6 +307,34 @@ class OneDriverPerPort(LinesCase):
         window.signal(signal.SIGTERM)
         self.assertEqual(window.wait(), 0, window.stderr)
         self.assertEqual(window.port_bytes(), FOUND)
+
+
+NOBODY = (65534, 65534)  # Debian's nobody and nogroup
+
+
+def status_of(pid):
+    """Who the process is: /proc/PID/status's ids, capabilities and no_new_privs."""
+    with open(f"/proc/{pid}/status") as f:
+        fields = dict(line.rstrip("\n").split(":\t", 1) for line in f if ":\t" in line)
+    return {key: fields[key] for key in ("Uid", "Gid", "CapPrm", "CapEff", "CapBnd", "NoNewPrivs")}
+
+
+@unittest.skipUnless(os.geteuid() == 0, "needs root to borrow")
+class BorrowedRoot(LinesCase):
+    def test_through_sudo_it_drives_the_port_as_the_invoking_user_and_restores(self):
+        uid, gid = NOBODY
+        run = self.run_lines("set", "D0=1", owner=NOBODY,
+                             extra_env={"SUDO_UID": str(uid), "SUDO_GID": str(gid), "SUDO_USER": "nobody"})
+        self.assertEqual(run.read_line(), "D0=1")
+        none = "0000000000000000"
+        user = {"Uid": "\t".join([str(uid)] * 4), "Gid": "\t".join([str(gid)] * 4), "CapPrm": none,
+                "CapEff": none, "CapBnd": none, "NoNewPrivs": "1"}
+        self.assertEqual(status_of(run.process.pid), user)
+        self.assertEqual(status_of(run.guard_pid()), user)
+        self.assertEqual(os.stat(run.trace).st_uid, uid, "the trace was made as root")
+        run.process.send_signal(signal.SIGTERM)
+        self.assertEqual(run.wait(), 0, run.stderr)
+        self.assertEqual(run.port_bytes(), FOUND)
 
 
 # Command line, a word the message must show (the input refused) and one it
