@@ -14,6 +14,7 @@
 #include "PrivilegeDrop.h"
 #include "Session.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -119,7 +120,9 @@ int watch(const Command& command, PortLines& lines, EndSignals& signals)
             if (!print(timestamp() + ' ' + std::string(chosen[i]->name) + '=' + char('0' + level)))
                 return 0; // nobody reads any more
         }
-        tick += command.interval;
+        // After a stall (a stopped process, a busy machine), the next read
+        // is one interval on, not a burst making up for the missed ones.
+        tick = std::max(tick + command.interval, EndSignals::Clock::now());
     } while (signals.waitUntil(tick) == 0);
     return 0;
 }
