@@ -232,8 +232,8 @@ TEST_P(SecondInstance, IsRefusedNamingTheFirstAndLeavesItsPinsAlone)
 
     SelectionOutcome second = choose(tree, GetParam().second);
     const std::string port = first.backend ? "the simulated port " + tree.file("port") : "the parallel port at 0x378";
-    EXPECT_TRUE(contains(second.portUnavailable(),
-                         port + " is already in use by Tenvaro (process " + std::to_string(::getpid()) + ")"))
+    EXPECT_TRUE(
+        contains(second.portUnavailable(), port + " is already in use by process " + std::to_string(::getpid())))
         << second.portUnavailable();
     ASSERT_TRUE(second.backend);
     second.backend->write(0x378, 0x00);
