@@ -259,7 +259,7 @@ TEST_F(TwoPorts, AThirdOnTheFirstPortByItsDeviceIsRefusedNamingTheFirst)
     ASSERT_FALSE(pid.empty());
     EXPECT_EQ(lineStarting(*result_, "third-exit "), "third-exit 1") << allOutput(*result_);
     EXPECT_TRUE(contains(lineStarting(*result_, "third: failure: "),
-                         "the parallel port at 0x378 is already in use by Tenvaro (process " + pid + ")"))
+                         "the parallel port at 0x378 is already in use by process " + pid + " (Tenvaro)"))
         << allOutput(*result_);
 }
 
