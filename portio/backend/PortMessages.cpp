@@ -60,6 +60,11 @@ std::string directHeldMessage(std::uint32_t base, const std::vector<std::string>
            "drive over that session (close that program first)";
 }
 
+std::string directWithoutSharedLockMessage(const std::string& why)
+{
+    return "not tried, since " + why + ", and only that lock keeps another user's direct access off the port";
+}
+
 std::string systemRangeMessage(std::uint32_t base)
 {
     return hexAddress(base) +

@@ -28,6 +28,10 @@ std::string directNotTriedMessage(const std::vector<std::string>& holders);
 // driver, and writes behind their back would drive over their session.
 std::string directHeldMessage(std::uint32_t base, const std::vector<std::string>& holders);
 
+// Why the direct way was not tried: the port's shared lock could not be had
+// (`why`), and nothing else keeps another user's direct access off the port.
+std::string directWithoutSharedLockMessage(const std::string& why);
+
 // `base` lies among the PC's own system devices, where no parallel port is,
 // so it is never read or written directly.
 std::string systemRangeMessage(std::uint32_t base);

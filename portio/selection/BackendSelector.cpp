@@ -198,7 +198,7 @@ Selection automatic(std::unique_ptr<PortLock> lock, const Request& request)
     if (held || !holders.empty()) {
         direct = directNotTriedMessage(holders);
     } else if (!lock->shared()) {
-        direct = "not tried, since " + lock->noSharedReason();
+        direct = directWithoutSharedLockMessage(lock->noSharedReason());
     } else {
         try {
             std::unique_ptr<PortBackend> backend = viaDirect(request);
