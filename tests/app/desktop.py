@@ -219,7 +219,11 @@ class NestedWeston(Desktop):
             if found:
                 xwayland.append(found.group(1))
             return bool(found)
-        self._wait_for(listening, "weston's Xwayland")
+        try:
+            self._wait_for(listening, "weston's Xwayland")
+        except AssertionError:
+            self.stop()
+            raise
         self.display = xwayland[0]
         # An absolute path: each Run has its own XDG_RUNTIME_DIR.
         self.env = dict(self.host, DISPLAY=self.display,
