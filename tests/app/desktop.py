@@ -259,11 +259,21 @@ class NestedWeston(Desktop):
         subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], env=self.host,
                        capture_output=True, timeout=20)
 
+    def settled_box(self, timeout=15):
+        """drawn_box() once two pictures running agree on it."""
+        boxes = [None]
+
+        def settled():
+            boxes.append(self.drawn_box())
+            return boxes[-1] is not None and boxes[-1] == boxes[-2]
+        wait_for(settled, "the window drawn", timeout)
+        return boxes[-1]
+
     def drawn_box(self):
         """(left, top, right, bottom) of what is drawn on the black desktop:
         rows and columns with at least 40 light pixels, so the pointer alone
         does not count; None when nothing is."""
-        ppm = subprocess.run(["import", "-window", "root", "ppm:-"], env=self.host, capture_output=True,
+        ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.host, capture_output=True,
                              timeout=20, check=True).stdout
         magic, size, _, pixels = ppm.split(b"\n", 3)
         width, height = (int(value) for value in size.split())
