@@ -118,6 +118,7 @@ void Application::showMessage(const QString& text, bool error)
     // Messages carry file names and other processes' names, which anyone
     // may choose: never taken for markup.
     box.setTextFormat(Qt::PlainText);
+    FixedWindowKeeper::keep(&box);
     box.exec();
 }
 

@@ -7,7 +7,8 @@
 // as soon as Qt reports the state, which lets its surface go before it is
 // drawn again, and shown anew, unmaximised, on the loop's next turn. Under
 // X11 the window manager refuses these states from the window's size hints;
-// nothing is done there.
+// nothing is done there. A message box (fixed-size too) that runs its own
+// loop ends it when hidden, as if its button had been pressed, and goes.
 #pragma once
 
 #include <QObject>

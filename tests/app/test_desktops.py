@@ -2,8 +2,9 @@
 only WAYLAND_DISPLAY it runs on Wayland, and there a request to maximise
 it or make it full screen, from weston's keys or from the maximise button
 of the frame Qt draws, leaves it running at its size with the port as the
-user set it. And the name a desktop knows each program by: the window's
-class on X11 and its app id on Wayland, against the desktop entries."""
+user set it; a message box maximised goes as if answered. And the name a
+desktop knows each program by: the window's class on X11 and its app id on
+Wayland, against the desktop entries."""
 
 import configparser
 import os
@@ -60,13 +61,13 @@ class OnWayland(PortChecks):
     def tearDownClass(cls):
         cls.weston.stop()
 
-    def start(self, binary=TENVARO, args=()):
+    def start(self, binary=TENVARO, args=(), extra_env=None):
         """The program with only WAYLAND_DISPLAY; libwayland logs its requests
         into a file, read while it runs."""
         log = tempfile.NamedTemporaryFile(prefix="tenvaro-wayland-", mode="w+")
         self.addCleanup(log.close)
-        run = Run(binary, self.weston, args=args, unset=["DISPLAY"], extra_env={"WAYLAND_DEBUG": "client"},
-                  stderr=log)
+        run = Run(binary, self.weston, args=args, unset=["DISPLAY"],
+                  extra_env={"WAYLAND_DEBUG": "client", **(extra_env or {})}, stderr=log)
         self.addCleanup(run.cleanup)
         return run, log.name
 
@@ -101,6 +102,21 @@ class OnWayland(PortChecks):
         self.assertEqual(run.port_bytes(), (0x01, FOUND[1], ALL_LOW[1]))
         self.weston.host_keys("c")
         self.assertRestored(run, D0_HIGH)
+
+    def test_a_maximised_message_box_goes_as_if_answered(self):
+        # The port asked for is not there: a message box says the simulated
+        # one stands in, before the window.
+        run, log = self.start(extra_env={"TENVARO_PORTIO": "auto", "TENVARO_PORT": "0x278"})
+        self.weston.settled_box()
+        self.assertEqual(run.trace_lines(), start_trace()[:4])
+        self.weston.host_keys("super+shift+m")
+        wait_for(lambda: len(run.trace_lines()) == len(start_trace()) or run.process.poll() is not None,
+                 "the window after the message box")
+        with open(log, errors="replace") as f:
+            self.assertIsNone(run.process.poll(), "the program ended: " + f.read()[-400:])
+        self.weston.settled_box()
+        self.weston.host_keys("c")
+        self.assertRestored(run)
 
     def test_the_app_id_is_the_desktop_entrys_name(self):
         for entry, (binary, args) in programs(self).items():
