@@ -89,9 +89,19 @@ class Desktop:
         wm_env = {name: value for name, value in self.env.items()
                   if name not in ("SESSION_MANAGER", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME")}
         wm_env.update(HOME=self.home, XDG_RUNTIME_DIR=self.home, GSETTINGS_BACKEND="memory")
-        self.wm = subprocess.Popen(WINDOW_MANAGERS[wm], env=wm_env, start_new_session=True,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self._wait_for(lambda: self.run("wmctrl", "-m").returncode == 0, "the window manager")
+        log = os.path.join(self.home, "wm.log")
+        with open(log, "w") as output:
+            self.wm = subprocess.Popen(WINDOW_MANAGERS[wm], env=wm_env, start_new_session=True,
+                                       stdout=output, stderr=subprocess.STDOUT)
+        try:
+            self._wait_for(lambda: self.run("wmctrl", "-m").returncode == 0 or self.wm.poll() is not None,
+                           "the window manager", timeout=30)
+            if self.wm.poll() is not None:
+                with open(log, errors="replace") as f:
+                    raise AssertionError(f"{wm} ended ({self.wm.returncode}): {f.read()[-2000:]}")
+        except AssertionError:
+            self.stop()
+            raise
 
     def stop(self):
         end_group(self.wm)
