@@ -98,7 +98,9 @@ class Desktop:
                            "the window manager", timeout=30)
             if self.wm.poll() is not None:
                 with open(log, errors="replace") as f:
-                    raise AssertionError(f"{wm} ended ({self.wm.returncode}): {f.read()[-2000:]}")
+                    xvfb = "running" if self.xvfb.poll() is None else f"ended ({self.xvfb.returncode})"
+                    raise AssertionError(f"{wm} ended ({self.wm.returncode}), Xvfb {self.display} {xvfb}: "
+                                         f"{f.read()[-2000:]}")
         except AssertionError:
             self.stop()
             raise
