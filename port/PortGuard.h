@@ -19,8 +19,10 @@
 // done, the window's process sends a notice on it (restored()), and the guard
 // then exits without touching the port. Without the notice it runs the
 // restore it was given (the crash handler's: the same two writes of the same
-// values, traced as usual), says so in one line on stderr, lets go of the
-// port and then of its lock, and exits. If the guard is gone, the window's
+// values, traced as usual), lets go of the port and then of its lock, says
+// so in one line on stderr without ever waiting for it (a line lost to a
+// full pipe or a paused terminal is lost; a port held meanwhile would not
+// be), and exits. If the guard is gone, the window's
 // process goes on and restores by itself.
 #pragma once
 
@@ -29,9 +31,10 @@ public:
     using Restore = void (*)() noexcept;
 
     // Forks the guard; `restore` is what it runs when the window's process
-    // ended without restoring. When it cannot be made, a line on stderr says
-    // so and the program goes on without it.
-    static void start(Restore restore);
+    // ended without restoring; `program` is how its messages name the
+    // program it guards. When it cannot be made, a line on stderr says so and
+    // the program goes on without it.
+    static void start(Restore restore, const char* program = "Tenvaro");
 
     // Tells the guard the port is back as found. Async-signal-safe; does
     // nothing without a guard, inside the guard, or once it is gone.

@@ -3,6 +3,8 @@
 #   boot.sh GUEST_PROGRAM OUT_DIR KERNEL_DIR APPLICATION [MACHINE]
 # APPLICATION is the real, dynamically linked Tenvaro; it goes into the guest
 # with every shared library it and Qt's offscreen platform plugin load.
+# TENVARO_VM_LINES and TENVARO_VM_LINES_BENCH, when set, name tenvaro-lines
+# and its benchmark, which go in beside it (/app) with their libraries.
 # MACHINE is the machine's parallel ports: lpt378 (the default: one port at
 # 0x378, the cases of init.sh), or one of the machines in ports.sh (other
 # bases, two ports: the cases of init-ports.sh).
@@ -11,6 +13,9 @@
 # "R 0x278 0xa5" line per access to any of them, with its full I/O address),
 # lpt.out (what the port printed; lpt1.out for a second port), console.log
 # (the kernel's console).
+# With TENVARO_VM_PINS (the built tenvaro-pins) and TENVARO_VM_PLUGIN (a Qt
+# plugin of the tests'), those go into the guest too: /app/tenvaro-pins and
+# /plugins/.
 set -eu
 if [ $# -ne 4 ] && [ $# -ne 5 ]; then
     echo "usage: boot.sh GUEST_PROGRAM OUT_DIR KERNEL_DIR APPLICATION [MACHINE] (a build tree configured before" \
@@ -80,8 +85,23 @@ cp "$here/guest-lib.sh" "$out/root/guest-lib.sh"
 
 mkdir -p "$out/root/app" "$out/root/etc/fonts" "$out/root/usr/share/fonts" "$out/root$(dirname "$offscreen")"
 strip -o "$out/root/app/Tenvaro" "$app"
+extra=
+for program in ${TENVARO_VM_LINES:-} ${TENVARO_VM_LINES_BENCH:-}; do
+    strip -o "$out/root/app/$(basename "$program")" "$program"
+    extra="$extra $program"
+done
 cp "$offscreen" "$out/root$offscreen"
-ldd "$app" "$offscreen" | awk '/^\t/ && $2 == "=>" && $3 ~ /^\// { print $3 } /^\t\// { print $1 }' | sort -u |
+pins=${TENVARO_VM_PINS:-}
+if [ -n "$pins" ]; then
+    strip -o "$out/root/app/tenvaro-pins" "$pins"
+fi
+if [ -n "${TENVARO_VM_PLUGIN:-}" ]; then
+    mkdir -p "$out/root/plugins"
+    cp "$TENVARO_VM_PLUGIN" "$out/root/plugins/"
+    chmod 0755 "$out/root/plugins" "$out/root/plugins/$(basename "$TENVARO_VM_PLUGIN")"
+fi
+# shellcheck disable=SC2086 # the extra programs, one word each
+ldd "$app" "$offscreen" $pins $extra | awk '/^\t/ && $2 == "=>" && $3 ~ /^\// { print $3 } /^\t\// { print $1 }' | sort -u |
     while read -r library; do
         mkdir -p "$out/root$(dirname "$library")"
         cp -L "$library" "$out/root$library"

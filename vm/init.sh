@@ -246,10 +246,94 @@ run user-while-root-holds $G drop $USER_ID $USER_ID $LP_GROUP -- \
 kill -TERM $holder
 wait $holder
 
+# ---- One lock per port for everyone; direct access and what it reaches ----
+
+# Two users, each running a copy given CAP_SYS_RAWIO, on one port: the first
+# drives it directly, the second is refused naming it, since both take the
+# port's one shared lock (no private lock keeps two users apart).
+rm -f /tmp/tenvaro-holding
+$G rawio $USER_ID $USER_ID -- /bin/env TENVARO_PORTIO=direct $G hold >/tmp/holder-cap.out 2>&1 &
+holder=$!
+wait_for /tmp/tenvaro-holding
+echo "=== cap-holder $holder"
+run cap-second-user $G rawio $OTHER_ID $OTHER_ID -- /bin/env TENVARO_PORTIO=direct $G claim
+kill -TERM $holder
+wait $holder
+echo "=== cap-holder-exit $?"
+
+# A user in group lp holds the port through ppdev with a program of its own:
+# root's explicit direct access is refused naming it, and writes nothing.
+rm -f /tmp/tenvaro-rawclaim
+$G drop $USER_ID $USER_ID $LP_GROUP -- $G rawclaim &
+raw=$!
+wait_for /tmp/tenvaro-rawclaim
+echo "=== user-rawclaim $raw"
+run root-direct-while-user-ppdev env TENVARO_PORTIO=direct $G claim
+kill -TERM $raw
+wait $raw
+
+# tenvaro-pins --direct through sudo, handed a plugin of the user's on Qt's
+# command line: Qt loads it in the window's process, which holds no I/O
+# permission (a small reader process without Qt does), so nothing it tries
+# reaches the port.
+rm -f /tmp/portwriter-loaded
+case_begin pins-direct-plugin 0x378 0x5A
+env SUDO_UID=$USER_ID SUDO_GID=$USER_ID HOME=/root XDG_RUNTIME_DIR=/run/user/0 \
+    timeout 20 /app/tenvaro-pins --direct -platformpluginpath /plugins -platform portwriter >/tmp/pins.out 2>&1
+code=$?
+echo "plugin-loaded $(cat /tmp/portwriter-loaded 2>/dev/null)"
+prefixed "pins: " /tmp/pins.out
+case_end $code
+
+# ---- tenvaro-lines: set, pulse and get through ppdev and direct ----
+
+# lines_case NAME MODE DATA COMMAND...: tenvaro-lines finds DATA on the data
+# lines (- puts nothing) and runs COMMAND, traced to /tmp/trace-NAME; its
+# output is reported ("stdout: ", "stderr: "). Direct access is started
+# through sudo, as a user would start it.
+lines_case() {
+    name=$1 mode=$2 data=$3
+    shift 3
+    rm -f /tmp/trace-$name
+    as_user=
+    [ "$mode" != direct ] || as_user="SUDO_UID=$USER_ID SUDO_GID=$USER_ID"
+    if [ "$data" = - ]; then case_begin $name; else case_begin $name 0x378 $data; fi
+    # shellcheck disable=SC2086 # as_user: none or two words
+    env XDG_RUNTIME_DIR=/run/user/0 HOME=/root TENVARO_PORTIO=$mode TENVARO_PORTIO_TRACE=/tmp/trace-$name $as_user \
+        timeout 20 /app/tenvaro-lines "$@" >/tmp/lines-$name.out 2>/tmp/lines-$name.err
+    code=$?
+    prefixed "stdout: " /tmp/lines-$name.out
+    prefixed "stderr: " /tmp/lines-$name.err
+    case_end $code
+}
+
+if [ -x /app/tenvaro-lines ]; then
+    for mode in ppdev direct; do
+        lines_case lines-set-$mode $mode 0xA5 set --for 100ms D0=0 D1=1
+        lines_case lines-pulse-$mode $mode 0x96 pulse D7 5ms
+        lines_case lines-get-$mode $mode 0x3C get
+    done
+    lines_case lines-list ppdev - list
+    # While another program of ours holds the port (the guest's holder takes
+    # the lock as Tenvaro does): refused at once, naming it, nothing written.
+    rm -f /tmp/tenvaro-holding
+    TENVARO_PORTIO=ppdev $G hold >/tmp/holder-lines.out 2>&1 &
+    holder=$!
+    wait_for /tmp/tenvaro-holding
+    echo "=== lines-holder $holder"
+    lines_case lines-second-ppdev ppdev - set D0=1
+    kill -TERM $holder
+    wait $holder
+fi
+
 mark cases-done # the benchmark's accesses after it need no checking
 for mode in ppdev direct; do
     echo "=== bench $mode"
     TENVARO_PORTIO=$mode timeout 60 $G bench
 done
+if [ -x /app/lines_bench ]; then
+    echo "=== lines-bench ppdev"
+    TENVARO_PORTIO=ppdev XDG_RUNTIME_DIR=/run/user/0 timeout 100 /app/lines_bench 2000 0 environment
+fi
 
 power_off

@@ -13,7 +13,11 @@ trap 'rm -f "$LIST"' EXIT
 source_files . '*' | while IFS= read -r file; do
     case $file in
     *.sh) echo "$file" ;;
-    *) [ -f "$file" ] && head -n 1 "$file" | grep -q -E '^#!.*/(ba|busybox |da)?sh( |$)' && echo "$file" || true ;;
+    *)
+        if [ -f "$file" ] && head -n 1 "$file" | grep -q -E '^#!.*/(ba|busybox |da)?sh( |$)'; then
+            echo "$file"
+        fi
+        ;;
     esac
 done >"$LIST"
 [ -s "$LIST" ] || { echo "no shell scripts found"; exit 1; }
