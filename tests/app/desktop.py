@@ -250,7 +250,13 @@ class NestedWeston(Desktop):
     CONFIG = "[core]\nxwayland=true\n[shell]\nbackground-color=0xff000000\npanel-position=none\n"
     SIZE = (800, 600)
 
+    def _settled(self, windows):
+        """Weston's X window manager names no active window and sets no
+        frame extents: a listed window is as settled as it gets."""
+        return True
+
     def __init__(self):
+        self.runs = []
         self.xvfb, host_display = start_xvfb()
         self.home = tempfile.mkdtemp(prefix="tenvaro-weston-")  # mode 0700, as Wayland wants
         config = os.path.join(self.home, "weston.ini")
