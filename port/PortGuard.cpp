@@ -3,8 +3,8 @@
 #include "PortGuard.h"
 
 #include "BackendSlot.h"
-#include "ErrnoMessage.h"
 #include "FileDescriptor.h"
+#include "PortMessages.h"
 
 #include <atomic>
 #include <cerrno>
@@ -91,13 +91,7 @@ void sayRestored(pid_t window)
     ::_exit(0);
 }
 
-void sayUnguarded(int error)
-{
-    std::fprintf(stderr,
-                 "Tenvaro: %s; the port is still put back on every ending Tenvaro sees, but not after "
-                 "SIGKILL\n",
-                 portio::errnoMessage(portio::Resource::Process, "start the guard process", error).c_str());
-}
+void sayUnguarded(int error) { std::fprintf(stderr, "Tenvaro: %s\n", portio::unguardedMessage(error).c_str()); }
 
 } // namespace
 

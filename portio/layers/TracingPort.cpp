@@ -1,8 +1,8 @@
 // The trace decorator.
 #include "TracingPort.h"
 
-#include "ErrnoMessage.h"
 #include "FaultReport.h"
+#include "PortMessages.h"
 #include "PortText.h"
 #include "PrintableText.h"
 #include "RegularFile.h"
@@ -90,8 +90,10 @@ void TracingPort::appendOrStop(char kind, std::uint32_t address, std::uint8_t va
     const int error = errno;
     // A half-written trace is worse than a short one: stop, and say so once.
     stopped_.store(true);
-    reportFault(errnoMessage(Resource::File, "append to " + std::string(kWhat) + " " + printable(path_), error) +
-                "; the trace stops here, the port goes on");
+    PortFacts file;
+    file.what = kWhat;
+    file.path = path_;
+    reportFault(traceStoppedMessage(file, error));
 }
 
 } // namespace portio

@@ -18,7 +18,6 @@
 #include "SimulatedPort.h"
 #include "TracingPort.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -27,14 +26,16 @@ namespace portio {
 namespace {
 
 using Kind = PortError::Kind;
+using Problem = PortError::Problem;
 
-[[noreturn]] void badConfiguration(const std::string& message) { throw PortError(Kind::BadConfiguration, message); }
-
-// Root was borrowed and could not be given up: no window opens with it.
-[[noreturn]] void privilegesKept(const std::string& problem)
+// Root was borrowed and could not be given up: no window opens with it, and
+// the port at `base` was not written.
+[[noreturn]] void privilegesKept(const std::string& problem, std::uint32_t base)
 {
-    throw PortError(Kind::PrivilegesKept, problem + ", so it ends here instead of opening its window with them; "
-                                                    "nothing was written to the port");
+    PortFacts facts;
+    facts.detail = problem;
+    facts.base = base;
+    throw PortError(Kind::PrivilegesKept, Problem::PrivilegesKept, facts);
 }
 
 Selection locked(std::unique_ptr<PortLock> lock, std::unique_ptr<PortBackend> backend)
@@ -62,8 +63,6 @@ bool knownMode(const std::string& mode)
     return mode == "auto" || mode == "ppdev" || mode == "direct" || mode == "sim";
 }
 
-const char* const kTraceAdvice = "; give a regular file in a writable directory, or leave it unset";
-
 // What one selection works with: where the kernel's lists are, which port,
 // the simulated port's file as named, and the privileges to give up.
 struct Request {
@@ -82,7 +81,7 @@ void giveUp(const Request& request)
     if (!request.dropping)
         return;
     if (const std::string problem = request.privileges.drop(); !problem.empty())
-        privilegesKept(problem);
+        privilegesKept(problem, request.port.base());
 }
 
 std::unique_ptr<PortBackend> viaPpdev(const Request& request)
@@ -110,11 +109,10 @@ std::vector<std::string> holdersOfPort(const Request& request)
 Selection simulated(const Request& request, std::string& path)
 {
     giveUp(request);
-    const std::string writable = "; set TENVARO_PORTIO_SIM to a writable file path";
     try {
         path = request.simPath.empty() ? SimulatedPort::defaultPath(request.port) : request.simPath;
     } catch (const PortError& e) {
-        throw e.as(Kind::BadConfiguration, writable);
+        throw e.through(Setting::SimulatedLocation, Kind::BadConfiguration);
     }
     // Anyone can guess the default file's name: it is never a link.
     const Links links = request.simPath.empty() ? Links::Refuse : Links::Follow;
@@ -122,50 +120,39 @@ Selection simulated(const Request& request, std::string& path)
     try {
         lock = std::make_unique<PortLock>(path + ".lock");
     } catch (const PortError& e) {
-        if (e.kind() == Kind::InUse)
-            throw PortError(Kind::InUse, inUseMessage("the simulated port " + printable(path), e.holder()), e.holder());
-        throw e.as(Kind::BadConfiguration, writable);
+        if (e.kind() == Kind::InUse) {
+            PortFacts facts;
+            facts.path = path;
+            facts.holderPid = e.holder();
+            throw PortError(Kind::InUse, Problem::InUse, facts);
+        }
+        throw e.through(Setting::SimulatedLocation, Kind::BadConfiguration);
     }
     try {
         return locked(std::move(lock), std::make_unique<SimulatedPort>(path, request.port.base(), links));
     } catch (const PortError& e) {
-        throw e.as(Kind::BadConfiguration, "; set TENVARO_PORTIO_SIM to a regular file in a writable directory");
+        throw e.through(Setting::SimulatedFile, Kind::BadConfiguration);
     }
 }
 
 // When the kernel does not list the chosen port: the ports it lists
-// instead, and how to pick one; the USB printer adapters the machine has,
-// and why they cannot stand in. Each its own sentence; none when the port
-// is listed.
-std::vector<std::string> otherPorts(const Request& request)
+// instead, and the USB printer adapters the machine has (which cannot stand
+// in); none when the port is listed.
+struct Instead {
+    std::vector<ListedPort> ports;
+    std::vector<std::string> usbPrinters;
+};
+
+Instead otherPorts(const Request& request)
 {
     const ParportDirectory& directory = request.directory;
     if (directory.portAt(request.port.base()))
         return {};
-    std::vector<ListedPort> ports;
+    Instead instead;
     for (const ParportDirectory::Port& port : directory.listing())
-        ports.push_back({printable(directory.devicePath(port.name)), port.base, directory.holders(port.name)});
-    std::vector<std::string> sentences;
-    for (std::string sentence : {otherPortsMessage(ports), usbPrinterMessage(directory.usbPrinters())}) {
-        if (!sentence.empty())
-            sentences.push_back(std::move(sentence));
-    }
-    return sentences;
-}
-
-std::string fallbackNotice(const Request& request, const std::string& simPath, const std::string& ppdev,
-                           const std::string& direct)
-{
-    std::string notice = "Tenvaro could not use the parallel port at " + request.port.hexName() +
-                         " and drives a simulated port instead (its registers are kept in " + printable(simPath) +
-                         "; no pin on this machine changes: watch the simulated pins with tenvaro-pins)."
-                         "\n\nThrough ppdev: " +
-                         ppdev + ".\n\nDirectly: " + direct + ".";
-    for (std::string sentence : otherPorts(request)) {
-        sentence[0] = char(std::toupper(static_cast<unsigned char>(sentence[0])));
-        notice += "\n\n" + sentence + ".";
-    }
-    return notice;
+        instead.ports.push_back({printable(directory.devicePath(port.name)), port.base, directory.holders(port.name)});
+    instead.usbPrinters = directory.usbPrinters();
+    return instead;
 }
 
 // The backend is made before the lock is handed on, so that the lock stays
@@ -200,7 +187,8 @@ Selection automatic(std::unique_ptr<PortLock> lock, const Request& request)
     lock.reset(); // the real port is not ours after all; the simulated one has its own lock
     std::string simPath;
     Selection fallback = simulated(request, simPath);
-    fallback.notice = fallbackNotice(request, simPath, ppdev, direct);
+    const Instead instead = otherPorts(request);
+    fallback.notice = fallbackNotice(request.port.base(), simPath, ppdev, direct, instead.ports, instead.usbPrinters);
     return fallback;
 }
 
@@ -208,15 +196,18 @@ Selection realPort(const std::string& mode, const Request& request)
 {
     const std::string shared =
         request.paths.lockDirectory.empty() ? PortLock::kSharedDirectory : request.paths.lockDirectory;
-    const std::string port = "the parallel port at " + request.port.hexName();
     std::unique_ptr<PortLock> lock;
     try {
         // One lock per port, by its base, however the port was named.
         lock = PortLock::forRealPort("tenvaro-" + request.port.fileTag(), shared, request.paths.privateLockDirectory);
     } catch (const PortError& e) {
+        PortFacts facts;
+        facts.base = request.port.base();
+        facts.holderPid = e.holder();
         if (e.kind() == Kind::InUse)
-            throw PortError(Kind::InUse, inUseMessage(port, e.holder()), e.holder());
-        throw PortError(Kind::Unavailable, noLockMessage(port, e.what()));
+            throw PortError(Kind::InUse, Problem::InUse, facts);
+        facts.cause = std::make_shared<const PortError>(e);
+        throw PortError(Kind::Unavailable, Problem::NoLock, facts);
     }
     if (mode == "auto")
         return automatic(std::move(lock), request);
@@ -225,10 +216,8 @@ Selection realPort(const std::string& mode, const Request& request)
             return lockedDirect(std::move(lock), viaDirect(request));
         return locked(std::move(lock), viaPpdev(request));
     } catch (const PortError& e) {
-        std::string why = "TENVARO_PORTIO=" + mode + ": " + e.what();
-        for (const std::string& sentence : otherPorts(request))
-            why += "; " + sentence;
-        throw PortError(e.kind(), why);
+        Instead instead = otherPorts(request);
+        throw e.through(Setting::Backend, e.kind(), mode, std::move(instead.ports), std::move(instead.usbPrinters));
     }
 }
 
@@ -260,8 +249,13 @@ Selection BackendSelector::select(const Getenv& getenv, const SystemPaths& paths
     std::string mode = valueOf(getenv, "TENVARO_PORTIO");
     if (mode.empty())
         mode = kDefaultMode;
-    if (!knownMode(mode))
-        badConfiguration("TENVARO_PORTIO=" + printable(mode) + " is not a port backend; use one of: " + kModes);
+    if (!knownMode(mode)) {
+        PortFacts facts;
+        facts.variable = "TENVARO_PORTIO";
+        facts.value = mode;
+        facts.detail = kModes;
+        throw PortError(Kind::BadConfiguration, Problem::UnknownBackend, facts);
+    }
 
     Request request{paths,
                     privileges,
@@ -281,7 +275,7 @@ Selection BackendSelector::select(const Getenv& getenv, const SystemPaths& paths
         try {
             trace = TracingPort::openTrace(tracePath);
         } catch (const PortError& e) {
-            badConfiguration(std::string("TENVARO_PORTIO_TRACE: ") + e.what() + kTraceAdvice);
+            throw e.through(Setting::Trace, Kind::BadConfiguration);
         }
     };
     if (!tracePath.empty() && !request.dropping)

@@ -1,9 +1,8 @@
 // flock on a per-port file; the holder's pid comes from the kernel.
 #include "PortLock.h"
 
-#include "ErrnoMessage.h"
 #include "LockHolder.h"
-#include "PrintableText.h"
+#include "PortError.h"
 #include "PrivateDirectory.h"
 #include "RegularFile.h"
 
@@ -66,10 +65,18 @@ bool waitForGuard(const std::function<bool()>& free)
     return true;
 }
 
-std::string holderMessage(const std::string& path, long pid)
+PortFacts lockFacts(const std::string& path, long pid = 0)
 {
-    return printable(path) + " is locked by " +
-           (pid > 0 ? "process " + std::to_string(pid) : std::string("another process"));
+    PortFacts facts;
+    facts.what = kWhat;
+    facts.path = path;
+    facts.holderPid = pid;
+    return facts;
+}
+
+[[noreturn]] void lockedBy(const std::string& path, long pid)
+{
+    throw PortError(PortError::Kind::InUse, PortError::Problem::Locked, lockFacts(path, pid));
 }
 
 // Root's side: the shared lock's descriptor, or none when the directory is
@@ -110,7 +117,7 @@ void refuseWhileSharedHeld(int directory, const std::string& path, const std::st
         return;
     if (!takerStillRuns(pid) && waitForGuard([&] { return !lockHolder(file.st_dev, file.st_ino); }))
         return;
-    throw PortError(PortError::Kind::InUse, holderMessage(path, *pid), *pid);
+    lockedBy(path, *pid);
 }
 
 } // namespace
@@ -125,8 +132,7 @@ PortLock::PortLock(std::string path)
     struct stat file {};
     if (::fstat(fd_.get(), &file) != 0) {
         const int error = errno;
-        throw PortError::fromErrno(PortError::Kind::Unavailable, Resource::File,
-                                   "examine the lock file " + printable(path_), error);
+        throw PortError::systemCall(PortError::Kind::Unavailable, "examine", lockFacts(path_), error);
     }
     if ((file.st_mode & 07777) != kLockMode)
         ::fchmod(fd_.get(), kLockMode); // made by an older version, open to all
@@ -151,10 +157,10 @@ void PortLock::lock()
     const std::optional<long> pid =
         ::fstat(fd_.get(), &file) == 0 ? lockHolder(file.st_dev, file.st_ino) : std::nullopt;
     if (error != EWOULDBLOCK)
-        throw PortError::fromErrno(PortError::Kind::Unavailable, Resource::File, "lock " + printable(path_), error);
+        throw PortError::systemCall(PortError::Kind::Unavailable, "lock", lockFacts(path_), error);
     if (!takerStillRuns(pid) && waitForGuard(take))
         return;
-    throw PortError(PortError::Kind::InUse, holderMessage(path_, pid.value_or(0)), pid.value_or(0));
+    lockedBy(path_, pid.value_or(0));
 }
 
 std::unique_ptr<PortLock> PortLock::forRealPort(const std::string& name, const std::string& sharedDirectory,
