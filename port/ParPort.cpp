@@ -1,10 +1,13 @@
 // Line table, mask application, and the record/restore of the port.
 #include "ParPort.h"
 
+#include "Db25Pinout.h"
 #include "PortIO.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -19,32 +22,38 @@ struct Line {
     std::uint8_t onMask;
 };
 
-//  line  signal      pin  register bit
-//   0    strobe        1  control  0  (inverted)
-//   1-8  data 0..7   2-9  data   0-7
-//   9    auto feed    14  control  1  (inverted)
-//  10    initialise   16  control  2
-//  11    select in    17  control  3  (inverted)
-constexpr Line kLines[ParPort::kLineCount] = {
-    {Kind::InvertedControl, 0x01, 0xFE},
-    {Kind::Data, 0xFE, 0x01},
-    {Kind::Data, 0xFD, 0x02},
-    {Kind::Data, 0xFB, 0x04},
-    {Kind::Data, 0xF7, 0x08},
-    {Kind::Data, 0xEF, 0x10},
-    {Kind::Data, 0xDF, 0x20},
-    {Kind::Data, 0xBF, 0x40},
-    {Kind::Data, 0x7F, 0x80},
-    {Kind::InvertedControl, 0x02, 0xFD},
-    {Kind::PlainControl, 0xFB, 0x04},
-    {Kind::InvertedControl, 0x08, 0xF7},
-};
+// Line `line`'s masks, from the connector's pin table.
+constexpr Line lineOf(std::uint32_t line)
+{
+    using portio::Db25Pinout;
+    const portio::PinInfo& pin = Db25Pinout::pin(Db25Pinout::kLinePins[line]);
+    const auto others = std::uint8_t(~pin.mask);
+    if (pin.reg == portio::PortRegister::Data)
+        return {Kind::Data, others, pin.mask};
+    return pin.inverted ? Line{Kind::InvertedControl, pin.mask, others} : Line{Kind::PlainControl, others, pin.mask};
+}
+
+template <std::size_t... line>
+constexpr std::array<Line, sizeof...(line)> linesOf(std::index_sequence<line...>)
+{
+    return {lineOf(line)...};
+}
+
+constexpr std::array<Line, ParPort::kLineCount> kLines = linesOf(std::make_index_sequence<ParPort::kLineCount>());
+static_assert(portio::Db25Pinout::kLinePins.size() == ParPort::kLineCount);
 
 // Status inputs at pins 10 (ack), 11 (busy), 12 (paper end), 13 (select) and
-// 15 (error). The fifth entry is bit 3, the one standard status input the
-// first four leave out; bit 2 is no input pin at all, so a mask of 0x04
-// would report nothing a user could wire up.
-constexpr std::uint8_t kStatusMasks[ParPort::kStatusInputs] = {0x40, 0x80, 0x20, 0x10, 0x08};
+// 15 (error). The fifth is bit 3, the one standard status input the first
+// four leave out; bit 2 is no input pin at all.
+template <std::size_t... input>
+constexpr std::array<std::uint8_t, sizeof...(input)> statusMasksOf(std::index_sequence<input...>)
+{
+    return {portio::Db25Pinout::pin(portio::Db25Pinout::kStatusPins[input]).mask...};
+}
+
+constexpr std::array<std::uint8_t, ParPort::kStatusInputs> kStatusMasks =
+    statusMasksOf(std::make_index_sequence<ParPort::kStatusInputs>());
+static_assert(portio::Db25Pinout::kStatusPins.size() == ParPort::kStatusInputs);
 
 constexpr std::uint32_t kBases[3] = {0x378, 0x278, 0x3BC};
 // The port layer moves the first one's registers onto the port chosen.

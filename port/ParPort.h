@@ -22,7 +22,7 @@ public:
     ParPort(const ParPort&) = delete;
     ParPort& operator=(const ParPort&) = delete;
 
-    // line 0..11 (see the line table in ParPort.cpp); state 1 puts the pin
+    // line 0..11 (pins in Db25Pinout::kLinePins); state 1 puts the pin
     // high, 0 low. A line above 11 is ignored without touching the port; any
     // other state reads the register and writes nothing. When the register
     // cannot be read, nothing is written (the port layer reports the fault),

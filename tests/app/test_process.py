@@ -5,8 +5,8 @@ import re
 import signal
 import unittest
 
-from desktop import (ALL_LOW, FAULTS, FOUND, RECORDED, TENVARO, Desktop, DesktopCase, PortChecks, Run, restore_trace,
-                     start_trace)
+from desktop import (ALL_LOW, CLIENT_SIZE, FAULTS, FOUND, RECORDED, TENVARO, WINDOW_POSITION, Desktop, DesktopCase,
+                     PortChecks, Run, restore_trace, start_trace)
 
 
 class OnTheDesktop(DesktopCase):
@@ -72,8 +72,8 @@ class OnTheDesktop(DesktopCase):
         self.assertFalse(functions & (0x01 | 0x08 | 0x10), "no 'all', minimise or maximise")
         self.assertFalse(decorations & (0x01 | 0x20 | 0x40), "no 'all', minimise or maximise box")
 
-        self.assertIn("program specified minimum size: 224 by 221", properties)
-        self.assertIn("program specified maximum size: 224 by 221", properties)
+        self.assertIn("program specified minimum size: %d by %d" % CLIENT_SIZE, properties)
+        self.assertIn("program specified maximum size: %d by %d" % CLIENT_SIZE, properties)
         allowed = re.search(r"_NET_WM_ALLOWED_ACTIONS\(ATOM\) = (.*)", properties).group(1).split(", ")
         self.assertIn("_NET_WM_ACTION_CLOSE", allowed)
         for action in refused:
@@ -83,7 +83,7 @@ class OnTheDesktop(DesktopCase):
         left, _, top, _ = (int(value) for value in
                            re.search(r"_NET_FRAME_EXTENTS\(CARDINAL\) = (.*)", properties).group(1).split(", "))
         x, y = desktop.client_origin(window)
-        self.assertEqual((x - left, y - top), (387, 238))
+        self.assertEqual((x - left, y - top), WINDOW_POSITION)
         # A dialog that is the program's only window ends it when closed.
         desktop.close_box(window)
         self.assertRestored(run, [])
