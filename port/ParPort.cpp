@@ -2,7 +2,9 @@
 #include "ParPort.h"
 
 #include "Db25Pinout.h"
+#include "FaultReport.h"
 #include "PortIO.h"
+#include "PortMessages.h"
 
 #include <algorithm>
 #include <array>
@@ -64,6 +66,9 @@ static_assert(kBases[0] == portio::PortLayout::kStandardBase);
 ParPort::ParPort()
     : portIndex(0)
     , lastRead(0) // nothing read yet; zero rather than indeterminate
+    , dataRecorded(false)
+    , controlRecorded(false)
+    , lastReadFailed(false)
 {
     std::copy(std::begin(kBases), std::end(kBases), baseAddress);
     for (std::uint32_t line = 0; line < kLineCount; ++line) {
@@ -74,8 +79,12 @@ ParPort::ParPort()
 
     const std::uint32_t base = baseAddress[portIndex];
     savedData = DlPortReadPortUchar(base + kDataOffset);
+    dataRecorded = !DlPortReadFailed();
     savedControl = DlPortReadPortUchar(base + kControlOffset);
+    controlRecorded = !DlPortReadFailed();
     restoreState.store(kRecorded);
+    if (const std::string fault = StartFault(); !fault.empty())
+        portio::reportFault(fault);
     // All data pins low; strobe low, auto feed high, initialise high,
     // select in high; control bits 4 to 7 cleared.
     DlPortWritePortUchar(base + kDataOffset, 0x00);
@@ -97,9 +106,31 @@ void ParPort::Restore()
     // Always the port the saved values were read from.
     portIndex = 0;
     const std::uint32_t base = baseAddress[portIndex];
-    DlPortWritePortUchar(base + kDataOffset, savedData);
-    DlPortWritePortUchar(base + kControlOffset, savedControl);
+    if (dataRecorded)
+        DlPortWritePortUchar(base + kDataOffset, savedData);
+    if (controlRecorded)
+        DlPortWritePortUchar(base + kControlOffset, savedControl);
     tellRestored();
+    if (const std::vector<std::uint32_t> left = unrecorded(); !left.empty())
+        portio::reportFault(portio::notRestoredMessage(left));
+}
+
+std::vector<std::uint32_t> ParPort::unrecorded() const
+{
+    std::vector<std::uint32_t> registers;
+    if (!dataRecorded)
+        registers.push_back(baseAddress[0] + kDataOffset);
+    if (!controlRecorded)
+        registers.push_back(baseAddress[0] + kControlOffset);
+    return registers;
+}
+
+std::string ParPort::StartFault() const
+{
+    if (restoreState.load() == kNotRecorded)
+        return "";
+    const std::vector<std::uint32_t> left = unrecorded();
+    return left.empty() ? "" : portio::notRecordedMessage(left);
 }
 
 void ParPort::RestoreFromSignal() noexcept
@@ -107,8 +138,10 @@ void ParPort::RestoreFromSignal() noexcept
     if (!claimRestore())
         return;
     const std::uint32_t base = baseAddress[0];
-    DlPortWritePortUcharFromSignal(base + kDataOffset, savedData);
-    DlPortWritePortUcharFromSignal(base + kControlOffset, savedControl);
+    if (dataRecorded)
+        DlPortWritePortUcharFromSignal(base + kDataOffset, savedData);
+    if (controlRecorded)
+        DlPortWritePortUcharFromSignal(base + kControlOffset, savedControl);
     tellRestored();
 }
 
@@ -128,7 +161,8 @@ void ParPort::SetLine(std::uint32_t line, std::int32_t state)
     lastRead = InPort(address);
     // Without the register's content the other lines' levels are unknown:
     // writing a guess back would drive pins nobody asked for.
-    if (DlPortReadFailed())
+    lastReadFailed = DlPortReadFailed();
+    if (lastReadFailed)
         return;
     std::uint8_t value;
     const bool inverted = kind == Kind::InvertedControl;
@@ -144,6 +178,7 @@ void ParPort::SetLine(std::uint32_t line, std::int32_t state)
 std::uint8_t ParPort::ReadStatus(std::uint32_t input)
 {
     lastRead = InPort(baseAddress[portIndex] + kStatusOffset);
+    lastReadFailed = DlPortReadFailed();
     if (input < kStatusInputs)
         return (lastRead & statusMask[input]) != 0 ? 1 : 0;
     return lastRead;

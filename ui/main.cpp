@@ -137,7 +137,7 @@ void TParPortDemo::connectHandlers()
     };
     for (auto [radio, handler] : radios) {
         connect(radio, &QRadioButton::toggled, this, [this, radio, handler](bool checked) {
-            if (checked)
+            if (checked && !undoing_)
                 (this->*handler)(radio);
         });
     }
@@ -154,19 +154,48 @@ namespace {
 std::int32_t stateOf(const QAbstractButton* control) { return control->isChecked() ? 1 : 0; }
 } // namespace
 
-void TParPortDemo::StrobeClick(QObject*) { ParPort1.SetLine(0, stateOf(Strobe)); }
+void TParPortDemo::drive(std::uint32_t line, QAbstractButton* control)
+{
+    ParPort1.SetLine(line, stateOf(control));
+    auto* radio = qobject_cast<QRadioButton*>(control);
+    if (!ParPort1.LastReadFailed()) {
+        if (radio)
+            raisedRadio_ = radio;
+        return;
+    }
+    if (radio)
+        undoRadio(radio);
+    else
+        control->setChecked(!control->isChecked());
+}
+
+void TParPortDemo::undoRadio(QRadioButton* radio)
+{
+    undoing_ = true;
+    if (raisedRadio_) {
+        raisedRadio_->setChecked(true); // takes the check from `radio`
+    } else {
+        // None was checked before: the group lets go only without exclusivity.
+        radio->setAutoExclusive(false);
+        radio->setChecked(false);
+        radio->setAutoExclusive(true);
+    }
+    undoing_ = false;
+}
+
+void TParPortDemo::StrobeClick(QObject*) { drive(0, Strobe); }
 void TParPortDemo::D0Click(QObject*)
 {
     injectFault("click");
-    ParPort1.SetLine(1, stateOf(D0));
+    drive(1, D0);
 }
-void TParPortDemo::D1Click(QObject*) { ParPort1.SetLine(2, stateOf(D1)); }
-void TParPortDemo::D2Click(QObject*) { ParPort1.SetLine(3, stateOf(D2)); }
-void TParPortDemo::D3Click(QObject*) { ParPort1.SetLine(4, stateOf(D3)); }
-void TParPortDemo::D4Click(QObject*) { ParPort1.SetLine(5, stateOf(D4)); }
-void TParPortDemo::D5Click(QObject*) { ParPort1.SetLine(6, stateOf(D5)); }
-void TParPortDemo::D6Click(QObject*) { ParPort1.SetLine(7, stateOf(D6)); }
-void TParPortDemo::D7Click(QObject*) { ParPort1.SetLine(8, stateOf(D7)); }
-void TParPortDemo::AUTOFXINClick(QObject*) { ParPort1.SetLine(9, stateOf(AUTOFXIN)); }
-void TParPortDemo::INITClick(QObject*) { ParPort1.SetLine(10, stateOf(INIT)); }
-void TParPortDemo::SLCTINClick(QObject*) { ParPort1.SetLine(11, stateOf(SLCTIN)); }
+void TParPortDemo::D1Click(QObject*) { drive(2, D1); }
+void TParPortDemo::D2Click(QObject*) { drive(3, D2); }
+void TParPortDemo::D3Click(QObject*) { drive(4, D3); }
+void TParPortDemo::D4Click(QObject*) { drive(5, D4); }
+void TParPortDemo::D5Click(QObject*) { drive(6, D5); }
+void TParPortDemo::D6Click(QObject*) { drive(7, D6); }
+void TParPortDemo::D7Click(QObject*) { drive(8, D7); }
+void TParPortDemo::AUTOFXINClick(QObject*) { drive(9, AUTOFXIN); }
+void TParPortDemo::INITClick(QObject*) { drive(10, INIT); }
+void TParPortDemo::SLCTINClick(QObject*) { drive(11, SLCTIN); }

@@ -356,6 +356,32 @@ std::string usbPrinterMessage(const std::vector<std::string>& adapters)
            "motherboard or on a PCI or PCIe card can";
 }
 
+namespace {
+
+// "the register at 0x37A", "the registers at 0x378 and 0x37A"
+std::string registersAt(const std::vector<std::uint32_t>& addresses)
+{
+    std::string text = addresses.size() == 1 ? "the register at " : "the registers at ";
+    for (std::size_t i = 0; i < addresses.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == addresses.size() ? " and " : ", ") + hexAddress(addresses[i]);
+    return text;
+}
+
+} // namespace
+
+std::string notRecordedMessage(const std::vector<std::uint32_t>& addresses)
+{
+    return "cannot record " + registersAt(addresses) +
+           " as found: its read at start failed, so Tenvaro will not write it back when it ends (a value it never "
+           "read would drive lines nobody set); the lines you set stay as they are then";
+}
+
+std::string notRestoredMessage(const std::vector<std::uint32_t>& addresses)
+{
+    return registersAt(addresses) +
+           " was not put back as found: its read at start failed, so nothing was written to it at the end";
+}
+
 std::string fallbackNotice(std::uint32_t base, const std::string& simPath, const std::string& ppdev,
                            const std::string& direct, const std::vector<ListedPort>& otherPorts,
                            const std::vector<std::string>& usbPrinters)

@@ -43,6 +43,14 @@ std::string otherPortsMessage(const std::vector<ListedPort>& ports);
 // driven line by line, and what can; empty when there is none.
 std::string usbPrinterMessage(const std::vector<std::string>& adapters);
 
+// The registers at `addresses` could not be read at start: they will not be
+// written back at the end.
+std::string notRecordedMessage(const std::vector<std::uint32_t>& addresses);
+
+// The registers at `addresses` were not written back at the end, since
+// their reads at start failed.
+std::string notRestoredMessage(const std::vector<std::uint32_t>& addresses);
+
 // The port at `base` could not be had, and a simulated port in `simPath`
 // stands in: why not through ppdev, why not directly, and the ports and
 // adapters there are instead.

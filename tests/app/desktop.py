@@ -360,6 +360,25 @@ def trace_line(kind, address, value):
     return f"{kind} 0x{address:X} 0x{value:02X}"
 
 
+def failed_read_line(address):
+    """The trace's line for a read of `address` that could not read its register."""
+    return f"R 0x{address:X} failed"
+
+
+def children_of(pid):
+    """The processes `pid` has started and that still run."""
+    with open(f"/proc/{pid}/task/{pid}/children") as f:
+        return [int(child) for child in f.read().split()]
+
+
+def child_of(pid):
+    """The one process `pid` started (the program a tool such as strace runs)."""
+    children = children_of(pid)
+    if len(children) != 1:
+        raise AssertionError(f"process {pid} has children {children}")
+    return children[0]
+
+
 def start_trace(found=FOUND):
     """The accesses from start to the window's twelve lines low, on a port found as `found`."""
     data, _, control = found

@@ -211,18 +211,45 @@ private slots:
         expectCalls({R(kData, 0x00), W(kData, 0x80), R(kData, 0x80), W(kData, 0x00), R(kData, 0x00), W(kData, 0x80)});
     }
 
-    void aClickWhoseReadFailsWritesNothingAndTheControlKeepsWhatWasAskedFor()
+    // Nothing was written, so the control goes back to what the pin shows.
+    void aClickWhoseReadFailsWritesNothingAndTheControlShowsThePinAgain()
     {
         port->clearCalls();
         port->scriptFailedRead(kData);
         click(window->D3);
-        QVERIFY(window->D3->isChecked());
+        QVERIFY(!window->D3->isChecked());
         expectCalls({R(kData, 0xFF)});
 
-        // The next click reads again: unchecked, so pin 5 low.
+        // The next click reads again: checked, so pin 5 high.
         click(window->D3);
-        QVERIFY(!window->D3->isChecked());
-        expectCalls({R(kData, 0xFF), R(kData, 0x00), W(kData, 0x00)});
+        QVERIFY(window->D3->isChecked());
+        expectCalls({R(kData, 0xFF), R(kData, 0x00), W(kData, 0x08)});
+    }
+
+    void aRadioWhoseReadFailsGivesTheCheckBackToTheOneBefore_data()
+    {
+        QTest::addColumn<QString>("before"); // the radio raised before; empty for none
+        QTest::newRow("none before") << "";
+        QTest::newRow("INIT before") << "INIT";
+    }
+    void aRadioWhoseReadFailsGivesTheCheckBackToTheOneBefore()
+    {
+        QFETCH(QString, before);
+        auto* earlier = before.isEmpty() ? nullptr : window->findChild<QRadioButton*>(before);
+        if (earlier)
+            click(earlier);
+        port->clearCalls();
+        port->scriptFailedRead(kControl);
+        click(window->SLCTIN);
+        QVERIFY(!window->SLCTIN->isChecked());
+        for (QRadioButton* radio : {window->Strobe, window->AUTOFXIN, window->INIT})
+            QCOMPARE(radio->isChecked(), radio == earlier);
+        expectCalls({R(kControl, 0xFF)});
+
+        // Clicked again, it reads again and takes the check.
+        click(window->SLCTIN);
+        QVERIFY(window->SLCTIN->isChecked());
+        QCOMPARE(port->calls().size(), 3u);
     }
 
     void radioReportsOnlyWhenItBecomesChecked()
