@@ -6,6 +6,7 @@
 #   share/icons/hicolor/NxN/apps/tenvaro.png (the application's own 32 x 32
 #     icon, and whole-multiple enlargements of it)
 #   share/man/man1/Tenvaro.1.gz, tenvaro-pins.1.gz
+#   lib/tmpfiles.d/tenvaro.conf (the shared port locks in /run/tenvaro)
 include(GNUInstallDirs)
 # "make install" takes what the build made rather than first checking the
 # whole tree (tests and benchmarks included) for changes: build, then install.
@@ -19,6 +20,8 @@ install(TARGETS Tenvaro tenvaro-pins RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
 install(FILES packaging/tenvaro.desktop packaging/tenvaro-pins.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES packaging/invalid.tenvaro.tenvaro.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# systemd-tmpfiles reads lib/tmpfiles.d under /usr whatever the libdir.
+install(FILES packaging/tenvaro.tmpfiles DESTINATION lib/tmpfiles.d RENAME tenvaro.conf)
 install(FILES ${TENVARO_ICON} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps RENAME tenvaro.png)
 
 add_executable(ScaleIcon packaging/ScaleIcon.cpp)

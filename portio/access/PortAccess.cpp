@@ -24,6 +24,8 @@ PortBackend& current()
         setStartupOutcome({failure, {}});
         return *installed();
     }
+    if (!chosen.remark.empty())
+        std::fprintf(stderr, "Tenvaro: %s\n", chosen.remark.c_str());
     install(std::move(chosen.backend));
     setStartupOutcome({std::nullopt, std::move(chosen.notice)});
     // Borrowed root was given up in the selection, as soon as the port was

@@ -3,6 +3,7 @@
 
 #include "FaultReport.h"
 #include "IoPortTable.h"
+#include "ParportDirectory.h"
 #include "PortError.h"
 #include "PortLayout.h"
 #include "PortMessages.h"
@@ -99,7 +100,7 @@ DirectPort::~DirectPort()
         grant(base_, false);
 }
 
-void DirectPort::check(std::uint32_t base, const std::string& ioports)
+void DirectPort::check(std::uint32_t base, const std::string& ioports, const std::string& parportProc)
 {
     using Problem = PortError::Problem;
     const PortFacts facts = grantFacts(base);
@@ -109,7 +110,10 @@ void DirectPort::check(std::uint32_t base, const std::string& ioports)
     if (reachesSystemDevices(base))
         refuse(Problem::SystemRange);
     const std::uint32_t last = base + PortLayout::kRegisterCount - 1;
-    if (const std::optional<IoPortTable::Range> owned = IoPortTable(ioports).foreignOwner(base, last)) {
+    const IoPortTable table(ioports);
+    if (!table.showsOwners() && !ParportDirectory(parportProc).portAt(base))
+        refuse(Problem::BlindTable);
+    if (const std::optional<IoPortTable::Range> owned = table.foreignOwner(base, last)) {
         PortFacts foreign = facts;
         foreign.owner = owned->owner;
         foreign.first = owned->first;

@@ -40,6 +40,9 @@ struct Selection {
     // simulated port stands in for a missing one): why, shown before the
     // window.
     std::string notice;
+    // A line for stderr, not worth a message box: the port is driven under
+    // a private lock, since its shared lock could not be had.
+    std::string remark;
     // The backend needed root only to be set up (direct access): the process
     // should give up its privileges now, or say that it keeps them.
     bool dropPrivileges = false;

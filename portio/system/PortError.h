@@ -55,6 +55,7 @@ struct PortFacts {
     std::string via;                   // what the operation went through: "/proc/self/fd/5"
     Resource resource = Resource::File;
     long holderPid = 0;                // the process holding a lock; 0 when not known
+    std::string holderName;            // that process's own name, as it set it; empty when not known
     std::vector<std::string> holders;  // described drivers and programs registered on the port
     std::vector<std::uint32_t> listed; // the bases the kernel lists
     std::string owner;                 // the driver the kernel gave a range to
@@ -85,14 +86,18 @@ public:
         SystemCall,     // a call failed with `code`: operation, resource, path/device/base
         NoPort,         // the kernel lists no port at base (listed: those it does)
         Held,           // others are registered on the port: base, device, holders
+        DirectHeld,     // direct access refused: holders are registered on the port at base
         SystemRange,    // base lies among the PC's own devices
+        BlindTable,     // /proc/ioports hides the owners and the parport driver lists no port at base
         ForeignRange,   // another driver has first..last, among base's registers: owner
         EmptyBus,       // nothing answers at base
         InUse,          // another Tenvaro holds the port's lock: base (or path for a simulated port), holderPid
         NoLock,         // the port (base) cannot be locked: cause, the lock's own failure
         Locked,         // another process holds the lock file path: holderPid
+        NoSharedLock,   // the shared lock path cannot be had, and direct access is never without it
         NotRegularFile, // path (a `what`) is a fileType
         OthersFile,     // path belongs to fileOwner
+        SecondName,     // path (its last step `link`) has `names` names, in a directory others may write
         LinkInShared,   // path is a link in a directory others may write
         LinkThrough,    // path goes through link (to target), in a directory others may write: fileOwner or names
         DanglingLink,   // path is link to target, which does not exist

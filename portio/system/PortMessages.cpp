@@ -177,6 +177,22 @@ std::string foreignRangeMessage(std::uint32_t base, const std::string& owner, st
            "lists it in decimal: 888 is 0x378)";
 }
 
+std::string directHeldMessage(std::uint32_t base, const std::vector<std::string>& holders)
+{
+    return "the parallel port at " + hexAddress(base) + " is held by " + joined(holders) +
+           " through the kernel's parport driver, so Tenvaro does not reach its registers directly, which would "
+           "drive over that session (close that program first)";
+}
+
+std::string blindTableMessage(std::uint32_t base)
+{
+    return "direct access to " + hexAddress(base) +
+           " is refused: /proc/ioports shows who owns the I/O ports only to root (CAP_SYS_ADMIN), and the "
+           "parport driver lists no parallel port there, so Tenvaro cannot tell whether another device's "
+           "registers (a serial port's) lie at that address; use ppdev (modules parport_pc and ppdev, and the "
+           "user in group lp), or start it as root through sudo";
+}
+
 std::string emptyBusMessage(std::uint32_t base)
 {
     return "no parallel port answers at " + hexAddress(base) +
@@ -184,9 +200,11 @@ std::string emptyBusMessage(std::uint32_t base)
            "port is enabled in the firmware set-up)";
 }
 
-std::string inUseMessage(const std::string& port, long pid)
+std::string inUseMessage(const std::string& port, long pid, const std::string& name)
 {
-    const std::string who = pid > 0 ? "Tenvaro (process " + std::to_string(pid) + ")" : "another Tenvaro";
+    std::string who = "another Tenvaro";
+    if (pid > 0)
+        who = "process " + std::to_string(pid) + (name.empty() ? "" : " (" + printable(name) + ")");
     return port + " is already in use by " + who + " (close that one first; only one Tenvaro may drive a port)";
 }
 
@@ -230,6 +248,11 @@ std::string fileMessage(Problem problem, const PortFacts& facts)
         return name + " is the symbolic link " + printable(facts.link) + " to " + printable(facts.target) +
                ", which does not exist; Tenvaro makes a new file only under its own name, never through a "
                "link: give the path of the link's target instead";
+    case Problem::SecondName:
+        return name + " has " + std::to_string(facts.names) + " names and " + printable(facts.link) +
+               " lies in a directory others may write, so that name may be a hard link someone else made to "
+               "another of your files; Tenvaro does not write through it: give a file with one name, or one in "
+               "a directory only you may write";
     case Problem::ProcElsewhere:
         return "cannot open " + name + ": " + facts.via + " leads elsewhere (/proc is not the kernel's)";
     default:
@@ -254,7 +277,15 @@ std::string plainMessage(Problem problem, const PortFacts& facts, const std::err
     case Problem::EmptyBus:
         return emptyBusMessage(base);
     case Problem::InUse:
-        return inUseMessage(portName(facts), facts.holderPid);
+        return inUseMessage(portName(facts), facts.holderPid, facts.holderName);
+    case Problem::DirectHeld:
+        return directHeldMessage(base, facts.holders);
+    case Problem::BlindTable:
+        return blindTableMessage(base);
+    case Problem::NoSharedLock:
+        return noSharedLockReason(facts.path) +
+               ", and direct access is never without it, since nothing else keeps another user's direct access off "
+               "the port";
     case Problem::NoLock:
         return noLockMessage(portName(facts), facts.cause ? facts.cause->what() : "");
     case Problem::Locked:
@@ -324,6 +355,24 @@ std::string unguardedMessage(int error)
     facts.what = "the guard process";
     return systemCallMessage("start", facts, error) +
            "; the port is still put back on every ending Tenvaro sees, but not after SIGKILL";
+}
+
+std::string directWithoutSharedLockMessage(const std::string& why)
+{
+    return "not tried, since " + why + ", and only that lock keeps another user's direct access off the port";
+}
+
+std::string noSharedLockReason(const std::string& path)
+{
+    return "its shared lock " + printable(path) +
+           " is missing or not root's (the package makes it at boot, or run \"sudo systemd-tmpfiles --create\"; "
+           "once Tenvaro has run as root, it is there too)";
+}
+
+std::string privateLockMessage(std::uint32_t base, const std::string& path, const std::string& why)
+{
+    return "the parallel port at " + hexAddress(base) + " is locked for this user only (" + printable(path) +
+           "), since " + why + "; the kernel's claim still keeps every other program off it through ppdev";
 }
 
 std::string directNotTriedMessage(const std::vector<std::string>& holders)

@@ -173,6 +173,21 @@ struct Walk {
             restartAt(target);
     }
 
+    // This user's file under a second name, in a directory others may
+    // write: where the kernel lets anyone hard-link any file they can see
+    // (fs.protected_hardlinks=0), another user may have made that name for
+    // one of this user's files (.bashrc, a script), which Tenvaro would then
+    // write into.
+    void refuseHardLinkPlanted(const struct stat& status, const std::string& here) const
+    {
+        if (status.st_nlink > 1 && othersMayWrite(statusOf(directory, file))) {
+            PortFacts named = file;
+            named.names = status.st_nlink;
+            named.link = here;
+            refuse(Problem::SecondName, named);
+        }
+    }
+
     // One component; the file's O_PATH descriptor once the last is reached.
     FileDescriptor step()
     {
@@ -206,6 +221,7 @@ struct Walk {
         }
         if (last) {
             refuseUnlessOwnRegular(status, file);
+            refuseHardLinkPlanted(status, here);
             return next;
         }
         if (!S_ISDIR(status.st_mode))

@@ -4,9 +4,11 @@
 #include "DirectPort.h"
 #include "DirectRefusal.h"
 #include "FaultReport.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,13 +19,17 @@ class RefusedDirectPort : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        refusal_ = directRefusal(0x378);
+        // A table that shows the port as a parallel port's, so that what
+        // stops it is the kernel's answer to ioperm.
+        std::ofstream(dir_.file("ioports")) << "0000-0cf7 : PCI Bus 0000:00\n  0378-037a : parport0\n";
+        refusal_ = directRefusal(0x378, dir_.file("ioports"));
         if (!refusal_ || refusal_->problem() != portio::PortError::Problem::SystemCall)
             GTEST_SKIP() << "this machine grants ioperm; not touching its ports";
         portio::setFaultHandler([this](const std::string& message) { faults_.push_back(message); });
     }
     void TearDown() override { portio::setFaultHandler(nullptr); }
 
+    TempDir dir_;
     std::optional<portio::PortError> refusal_; // ioperm's refusal at start
     std::vector<std::string> faults_;
 };

@@ -196,6 +196,39 @@ INSTANTIATE_TEST_SUITE_P(
                   }),
                   0,
                   {"0x378", "4242"}},
+        FactsCase{"in_use_named",
+                  Problem::InUse,
+                  facts([](PortFacts& f) {
+                      f.base = 0x378;
+                      f.holderPid = 4242;
+                      f.holderName = "x\x1b";
+                  }),
+                  0,
+                  {"0x378", "4242", "x\\x1B"}},
+        FactsCase{"direct_held",
+                  Problem::DirectHeld,
+                  facts([](PortFacts& f) {
+                      f.base = 0x378;
+                      f.holders = {"Tenvaro (process 7)"};
+                  }),
+                  0,
+                  {"0x378", "Tenvaro (process 7)"}},
+        FactsCase{"blind_table", Problem::BlindTable, facts([](PortFacts& f) { f.base = 0x2E8; }), 0, {"0x2E8"}},
+        FactsCase{"no_shared_lock",
+                  Problem::NoSharedLock,
+                  facts([](PortFacts& f) { f.path = "/run/tenvaro/tenvaro-378.lock"; }),
+                  0,
+                  {"/run/tenvaro/tenvaro-378.lock"}},
+        FactsCase{"second_name",
+                  Problem::SecondName,
+                  facts([](PortFacts& f) {
+                      f.what = "the trace file";
+                      f.path = "/tmp/t";
+                      f.names = 3;
+                      f.link = "/tmp/t";
+                  }),
+                  0,
+                  {"the trace file /tmp/t", "3 names"}},
         FactsCase{"in_use_simulated",
                   Problem::InUse,
                   facts([](PortFacts& f) {
@@ -245,51 +278,56 @@ INSTANTIATE_TEST_SUITE_P(
         FactsCase{"truncated", Problem::Truncated, facts([](PortFacts& f) { f.path = "/tmp/p"; }), 0, {"/tmp/p"}},
         FactsCase{"unknown_backend",
                   Problem::UnknownBackend,
-                  facts([](PortFacts& f) {
-                      f.variable = "TENVARO_PORTIO";
-                      f.value = "lpt\x1b";
-                      f.detail = "a, b";
-                  }),
+                  facts(
+                      [](PortFacts& f) {
+                          f.variable = "TENVARO_PORTIO";
+                          f.value = "lpt\x1b";
+                          f.detail = "a, b";
+                      }),
                   0,
                   {"TENVARO_PORTIO=lpt\\x1B", "a, b"}},
         FactsCase{"ioperm_refused",
                   Problem::SystemCall,
-                  facts([](PortFacts& f) {
-                      f.base = 0x378;
-                      f.resource = Resource::IoPermission;
-                      f.operation = "reach the port registers at";
-                  }),
+                  facts(
+                      [](PortFacts& f) {
+                          f.base = 0x378;
+                          f.resource = Resource::IoPermission;
+                          f.operation = "reach the port registers at";
+                      }),
                   EPERM,
                   {"0x378", "ioperm"}},
         FactsCase{"through_proc",
                   Problem::SystemCall,
-                  facts([](PortFacts& f) {
-                      f.what = "the lock file";
-                      f.path = "/tmp/l";
-                      f.operation = "open";
-                      f.via = "/proc/self/fd/5";
-                  }),
+                  facts(
+                      [](PortFacts& f) {
+                          f.what = "the lock file";
+                          f.path = "/tmp/l";
+                          f.operation = "open";
+                          f.via = "/proc/self/fd/5";
+                      }),
                   ENOENT,
                   {"the lock file /tmp/l", "/proc/self/fd/5"}},
         FactsCase{"trace_setting",
                   Problem::SystemCall,
-                  facts([](PortFacts& f) {
-                      f.what = "the trace file";
-                      f.path = "/x/t";
-                      f.operation = "open";
-                      f.setting = portio::Setting::Trace;
-                  }),
+                  facts(
+                      [](PortFacts& f) {
+                          f.what = "the trace file";
+                          f.path = "/x/t";
+                          f.operation = "open";
+                          f.setting = portio::Setting::Trace;
+                      }),
                   ENOENT,
                   {"TENVARO_PORTIO_TRACE", "the trace file /x/t"}},
         FactsCase{"backend_setting",
                   Problem::NoPort,
-                  facts([](PortFacts& f) {
-                      f.base = 0x278;
-                      f.setting = portio::Setting::Backend;
-                      f.value = "ppdev";
-                      f.otherPorts = {{"/dev/parport0", 0x378, {}}};
-                      f.usbPrinters = {"/dev/usb/lp0"};
-                  }),
+                  facts(
+                      [](PortFacts& f) {
+                          f.base = 0x278;
+                          f.setting = portio::Setting::Backend;
+                          f.value = "ppdev";
+                          f.otherPorts = {{"/dev/parport0", 0x378, {}}};
+                          f.usbPrinters = {"/dev/usb/lp0"};
+                      }),
                   0,
                   {"TENVARO_PORTIO=ppdev", "0x278", "/dev/parport0 at 0x378", "/dev/usb/lp0"}},
         FactsCase{"simulated_setting",
