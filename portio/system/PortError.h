@@ -65,7 +65,7 @@ struct PortFacts {
     long fileOwner = -1;               // the uid of another user's file (or link); -1: this user's
     unsigned long names = 0;           // the names (hard links) of a link of this user's
     std::string variable, value;       // a variable set wrong, and its value
-    std::string detail;                // what a lower layer said, already worded (privilege drop)
+    std::string detail;                // already worded: by a lower layer (privilege drop) or a program's own messages
     Setting setting = Setting::None;
     std::vector<ListedPort> otherPorts;     // the ports there are instead
     std::vector<std::string> usbPrinters;   // USB printer adapters there are
@@ -106,6 +106,7 @@ public:
         BadValue,       // variable=value is not one it takes: detail says why
         UnknownBackend, // TENVARO_PORTIO=value
         PrivilegesKept, // detail: what could not be given up
+        ProgramWords,   // a refusal a program words in its own messages (tenvaro-lines' commands): detail
         InputsReadOnly, // a real port's status lines cannot be written
         NoPortIo,       // this machine has no port I/O instructions (not an x86 PC)
     };

@@ -302,6 +302,8 @@ std::string plainMessage(Problem problem, const PortFacts& facts, const std::err
                (facts.base ? "; nothing was written to the port" : "");
     case Problem::NoPortIo:
         return "direct port access exists only on x86 PCs";
+    case Problem::ProgramWords:
+        return facts.detail;
     case Problem::InputsReadOnly:
         return "the inputs of a real port are set by what is attached to it";
     default:
@@ -348,13 +350,13 @@ std::string traceStoppedMessage(const PortFacts& trace, int error)
     return systemCallMessage("append to", trace, error) + "; the trace stops here, the port goes on";
 }
 
-std::string unguardedMessage(int error)
+std::string unguardedMessage(const std::string& program, int error)
 {
     PortFacts facts;
     facts.resource = Resource::Process;
     facts.what = "the guard process";
-    return systemCallMessage("start", facts, error) +
-           "; the port is still put back on every ending Tenvaro sees, but not after SIGKILL";
+    return systemCallMessage("start", facts, error) + "; the port is still put back on every ending " + program +
+           " sees, but not after SIGKILL";
 }
 
 std::string directWithoutSharedLockMessage(const std::string& why)

@@ -28,8 +28,8 @@ std::string faultMessage(const std::string& operation, const PortFacts& facts, i
 // The trace file could not be appended to: the trace stops, the port goes on.
 std::string traceStoppedMessage(const PortFacts& trace, int error);
 
-// The guard process could not be started.
-std::string unguardedMessage(int error);
+// `program`'s guard process could not be started.
+std::string unguardedMessage(const std::string& program, int error);
 
 // Why the direct way was not tried: `holders` are registered on the port,
 // and writing behind their back would fight them.
