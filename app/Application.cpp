@@ -108,10 +108,17 @@ void Application::closeMessageBoxes()
     }
 }
 
-void Application::showMessage(const QString& text, bool error)
+void Application::ShowStartFault(const std::string& message)
+{
+    if (!message.empty())
+        showMessage(QString::fromStdString(message), true, false);
+}
+
+void Application::showMessage(const QString& text, bool error, bool onStderr)
 {
     // Also on stderr, for whoever started the program from a terminal.
-    std::fprintf(stderr, "%s: %s\n", qPrintable(title_), qPrintable(text));
+    if (onStderr)
+        std::fprintf(stderr, "%s: %s\n", qPrintable(title_), qPrintable(text));
     if (endRequested_)
         return; // on the way out: a box would only hold the ending up
     QMessageBox box(error ? QMessageBox::Critical : QMessageBox::Warning, title_, text, QMessageBox::Ok);

@@ -9,6 +9,7 @@
 
 #include <exception>
 #include <new>
+#include <string>
 
 class Application : public QApplication {
     Q_OBJECT
@@ -41,6 +42,11 @@ public:
     // application's title, with an OK button and the error icon.
     void ShowException(const std::exception& error);
 
+    // A port fault of the start (a register that could not be recorded),
+    // already told on stderr when it happened, before Qt: now in a box as
+    // every port fault is. Nothing for an empty `message`.
+    void ShowStartFault(const std::string& message);
+
     QString Title() const { return title_; }
 
     // The executable's file name without its directory, cut at the first
@@ -55,7 +61,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void showMessage(const QString& text, bool error);
+    void showMessage(const QString& text, bool error, bool onStderr = true);
     void closeMessageBoxes();
     void showFault(const QString& text);
 

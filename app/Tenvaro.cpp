@@ -64,6 +64,7 @@ int run(Application& app)
     try {
         if (!app.Initialize())
             return 1;
+        app.ShowStartFault(ParPort1.StartFault());
         app.CreateForm(ParPortDemo);
         app.Run();
     } catch (const std::exception& error) {

@@ -18,7 +18,9 @@ using Verb = Command::Verb;
 
 [[noreturn]] void refuse(const std::string& message)
 {
-    throw portio::PortError(portio::PortError::Kind::BadConfiguration, message);
+    portio::PortFacts facts;
+    facts.detail = message;
+    throw portio::PortError(portio::PortError::Kind::BadConfiguration, portio::PortError::Problem::ProgramWords, facts);
 }
 
 bool sameName(std::string_view a, std::string_view b)

@@ -1,13 +1,16 @@
 // The connector's lines tenvaro-lines can name: the twelve outputs, each with
 // the controller's line number, and the five status inputs, each with its
 // status input number and whether the port inverts it between pin and bit.
-// The whole table in one small file, in pin order, so that it can give way
-// to the shared pin table of the connector in one change.
+// Only the names are this program's own; pins, directions, numbers and
+// inversions come from the connector's pin table (Db25Pinout.h).
 #pragma once
+
+#include "Db25Pinout.h"
 
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 struct LinePin {
     std::string_view name; // as the window names it
@@ -17,22 +20,60 @@ struct LinePin {
     bool inverted;       // an input whose bit is the pin's opposite (BUSY)
 };
 
-inline constexpr std::array<LinePin, 17> kLinePins = {{
-    {"STROBE", 1, true, 0, false},
-    {"D0", 2, true, 1, false},
-    {"D1", 3, true, 2, false},
-    {"D2", 4, true, 3, false},
-    {"D3", 5, true, 4, false},
-    {"D4", 6, true, 5, false},
-    {"D5", 7, true, 6, false},
-    {"D6", 8, true, 7, false},
-    {"D7", 9, true, 8, false},
-    {"ACK", 10, false, 0, false},
-    {"BUSY", 11, false, 1, true},
-    {"PAPER-OUT", 12, false, 2, false},
-    {"SELECT", 13, false, 3, false},
-    {"AUTOFX", 14, true, 9, false},
-    {"ERROR", 15, false, 4, false},
-    {"INIT", 16, true, 10, false},
-    {"SLCTIN", 17, true, 11, false},
+namespace line_pins {
+
+struct Named {
+    std::string_view name;
+    int pin;
+};
+
+// The names, in pin order.
+inline constexpr std::array<Named, 17> kNames = {{
+    {"STROBE", 1},
+    {"D0", 2},
+    {"D1", 3},
+    {"D2", 4},
+    {"D3", 5},
+    {"D4", 6},
+    {"D5", 7},
+    {"D6", 8},
+    {"D7", 9},
+    {"ACK", 10},
+    {"BUSY", 11},
+    {"PAPER-OUT", 12},
+    {"SELECT", 13},
+    {"AUTOFX", 14},
+    {"ERROR", 15},
+    {"INIT", 16},
+    {"SLCTIN", 17},
 }};
+
+template <std::size_t N>
+constexpr std::uint32_t positionOf(const std::array<int, N>& pins, int pin)
+{
+    for (std::size_t i = 0; i < N; ++i) {
+        if (pins[i] == pin)
+            return std::uint32_t(i);
+    }
+    throw "a named pin the controller does not number";
+}
+
+constexpr LinePin lineOf(const Named& named)
+{
+    using portio::Db25Pinout;
+    const portio::PinInfo& info = Db25Pinout::pin(named.pin);
+    const bool output = info.role == portio::PinRole::Output;
+    return {named.name, named.pin, output,
+            output ? positionOf(Db25Pinout::kLinePins, named.pin) : positionOf(Db25Pinout::kStatusPins, named.pin),
+            !output && info.inverted};
+}
+
+template <std::size_t... i>
+constexpr std::array<LinePin, sizeof...(i)> linesOf(std::index_sequence<i...>)
+{
+    return {lineOf(kNames[i])...};
+}
+
+} // namespace line_pins
+
+inline constexpr std::array<LinePin, 17> kLinePins = line_pins::linesOf(std::make_index_sequence<17>());

@@ -37,8 +37,12 @@ void dropPrivileges()
 {
     if (!portio::privilegesToDrop())
         return;
-    if (const std::string problem = portio::dropPrivileges(); !problem.empty())
-        throw portio::PortError(portio::PortError::Kind::PrivilegesKept, problem);
+    if (const std::string problem = portio::dropPrivileges(); !problem.empty()) {
+        portio::PortFacts facts;
+        facts.detail = problem;
+        throw portio::PortError(portio::PortError::Kind::PrivilegesKept, portio::PortError::Problem::ProgramWords,
+                                facts);
+    }
 }
 
 int list()

@@ -12,6 +12,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
+using portio::Db25Pinout;
+using portio::PinInfo;
+using portio::PinRole;
+using portio::PortRegister;
+
 namespace {
 
 constexpr qreal kPitch = 44;

@@ -36,8 +36,7 @@ std::optional<PortRegisters> DirectPortReader::read()
 void DirectPortReader::writeStatus(std::uint8_t)
 {
     // The status lines are driven by what is attached, not by the computer.
-    throw portio::PortError(portio::PortError::Kind::Unavailable,
-                            "the inputs of a real port are set by what is attached to it");
+    throw portio::PortError(portio::PortError::Kind::Unavailable, portio::PortError::Problem::InputsReadOnly);
 }
 
 std::string DirectPortReader::description() const

@@ -114,8 +114,10 @@ bool MonitorLauncher::beforeQt(int argc, const char* const* argv)
     const bool taken = direct && directPort().reader != nullptr;
     if (portio::privilegesToDrop()) {
         if (const std::string problem = portio::dropPrivileges(); !problem.empty()) {
-            throw portio::PortError(portio::PortError::Kind::PrivilegesKept,
-                                    problem + ", so it ends here instead of opening its window with them");
+            portio::PortFacts facts;
+            facts.detail = problem;
+            throw portio::PortError(portio::PortError::Kind::PrivilegesKept, portio::PortError::Problem::PrivilegesKept,
+                                    facts);
         }
     } else if (taken && portio::runsPrivileged()) {
         std::fprintf(stderr, "tenvaro-pins: %s\n", portio::dropPrivileges().c_str());

@@ -3,6 +3,11 @@
 
 #include "Db25Pinout.h"
 
+using portio::Db25Pinout;
+using portio::PinInfo;
+using portio::PinRole;
+using portio::PortRegister;
+
 bool PinLevels::high(int number) const
 {
     const PinInfo& pin = Db25Pinout::pin(number);

@@ -2,7 +2,6 @@
 #include "PortReaderProcess.h"
 
 #include "DirectPort.h"
-#include "ErrnoMessage.h"
 #include "PortError.h"
 #include "PortLayout.h"
 
@@ -66,6 +65,14 @@ bool receiveAll(int fd, std::uint8_t* bytes, std::size_t count)
     }
 }
 
+portio::PortError cannotStart(int error)
+{
+    portio::PortFacts facts;
+    facts.resource = portio::Resource::Process;
+    facts.what = "the process that reads the port";
+    return portio::PortError::systemCall(portio::PortError::Kind::Unavailable, "start", facts, error);
+}
+
 } // namespace
 
 PortReaderProcess::PortReaderProcess(std::unique_ptr<portio::DirectPort> port, std::uint32_t base)
@@ -73,8 +80,7 @@ PortReaderProcess::PortReaderProcess(std::unique_ptr<portio::DirectPort> port, s
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
         const int error = errno;
-        throw portio::PortError::fromErrno(portio::PortError::Kind::Unavailable, portio::Resource::Process,
-                                           "start the process that reads the port", error);
+        throw cannotStart(error);
     }
     portio::FileDescriptor mine(ends[0]);
     portio::FileDescriptor readers(ends[1]);
@@ -85,8 +91,7 @@ PortReaderProcess::PortReaderProcess(std::unique_ptr<portio::DirectPort> port, s
     }
     if (pid_ < 0) {
         const int error = errno;
-        throw portio::PortError::fromErrno(portio::PortError::Kind::Unavailable, portio::Resource::Process,
-                                           "start the process that reads the port", error);
+        throw cannotStart(error);
     }
     port.reset(); // the permission goes with it: this process runs Qt
     socket_ = std::move(mine);

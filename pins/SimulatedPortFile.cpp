@@ -53,8 +53,10 @@ void SimulatedPortFile::writeStatus(std::uint8_t status)
     const FileDescriptor fd = open(O_WRONLY);
     if (::pwrite(fd.get(), &status, 1, PortLayout::kStatusOffset) != 1) {
         const int error = errno;
-        throw portio::PortError::fromErrno(portio::PortError::Kind::Unavailable, portio::Resource::File,
-                                           "write the simulated port " + portio::printable(path_), error);
+        portio::PortFacts facts;
+        facts.what = portio::SimulatedPort::kWhat;
+        facts.path = path_;
+        throw portio::PortError::systemCall(portio::PortError::Kind::Unavailable, "write", facts, error);
     }
 }
 

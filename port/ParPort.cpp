@@ -1,10 +1,15 @@
 // Line table, mask application, and the record/restore of the port.
 #include "ParPort.h"
 
+#include "Db25Pinout.h"
+#include "FaultReport.h"
 #include "PortIO.h"
+#include "PortMessages.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -19,32 +24,38 @@ struct Line {
     std::uint8_t onMask;
 };
 
-//  line  signal      pin  register bit
-//   0    strobe        1  control  0  (inverted)
-//   1-8  data 0..7   2-9  data   0-7
-//   9    auto feed    14  control  1  (inverted)
-//  10    initialise   16  control  2
-//  11    select in    17  control  3  (inverted)
-constexpr Line kLines[ParPort::kLineCount] = {
-    {Kind::InvertedControl, 0x01, 0xFE},
-    {Kind::Data, 0xFE, 0x01},
-    {Kind::Data, 0xFD, 0x02},
-    {Kind::Data, 0xFB, 0x04},
-    {Kind::Data, 0xF7, 0x08},
-    {Kind::Data, 0xEF, 0x10},
-    {Kind::Data, 0xDF, 0x20},
-    {Kind::Data, 0xBF, 0x40},
-    {Kind::Data, 0x7F, 0x80},
-    {Kind::InvertedControl, 0x02, 0xFD},
-    {Kind::PlainControl, 0xFB, 0x04},
-    {Kind::InvertedControl, 0x08, 0xF7},
-};
+// Line `line`'s masks, from the connector's pin table.
+constexpr Line lineOf(std::uint32_t line)
+{
+    using portio::Db25Pinout;
+    const portio::PinInfo& pin = Db25Pinout::pin(Db25Pinout::kLinePins[line]);
+    const auto others = std::uint8_t(~pin.mask);
+    if (pin.reg == portio::PortRegister::Data)
+        return {Kind::Data, others, pin.mask};
+    return pin.inverted ? Line{Kind::InvertedControl, pin.mask, others} : Line{Kind::PlainControl, others, pin.mask};
+}
+
+template <std::size_t... line>
+constexpr std::array<Line, sizeof...(line)> linesOf(std::index_sequence<line...>)
+{
+    return {lineOf(line)...};
+}
+
+constexpr std::array<Line, ParPort::kLineCount> kLines = linesOf(std::make_index_sequence<ParPort::kLineCount>());
+static_assert(portio::Db25Pinout::kLinePins.size() == ParPort::kLineCount);
 
 // Status inputs at pins 10 (ack), 11 (busy), 12 (paper end), 13 (select) and
-// 15 (error). The fifth entry is bit 3, the one standard status input the
-// first four leave out; bit 2 is no input pin at all, so a mask of 0x04
-// would report nothing a user could wire up.
-constexpr std::uint8_t kStatusMasks[ParPort::kStatusInputs] = {0x40, 0x80, 0x20, 0x10, 0x08};
+// 15 (error). The fifth is bit 3, the one standard status input the first
+// four leave out; bit 2 is no input pin at all.
+template <std::size_t... input>
+constexpr std::array<std::uint8_t, sizeof...(input)> statusMasksOf(std::index_sequence<input...>)
+{
+    return {portio::Db25Pinout::pin(portio::Db25Pinout::kStatusPins[input]).mask...};
+}
+
+constexpr std::array<std::uint8_t, ParPort::kStatusInputs> kStatusMasks =
+    statusMasksOf(std::make_index_sequence<ParPort::kStatusInputs>());
+static_assert(portio::Db25Pinout::kStatusPins.size() == ParPort::kStatusInputs);
 
 constexpr std::uint32_t kBases[3] = {0x378, 0x278, 0x3BC};
 // The port layer moves the first one's registers onto the port chosen.
@@ -55,6 +66,9 @@ static_assert(kBases[0] == portio::PortLayout::kStandardBase);
 ParPort::ParPort(Start start)
     : portIndex(0)
     , lastRead(0) // nothing read yet; zero rather than indeterminate
+    , dataRecorded(false)
+    , controlRecorded(false)
+    , lastReadFailed(false)
 {
     std::copy(std::begin(kBases), std::end(kBases), baseAddress);
     for (std::uint32_t line = 0; line < kLineCount; ++line) {
@@ -69,8 +83,12 @@ ParPort::ParPort(Start start)
         return;
     const std::uint32_t base = baseAddress[portIndex];
     savedData = DlPortReadPortUchar(base + kDataOffset);
+    dataRecorded = !DlPortReadFailed();
     savedControl = DlPortReadPortUchar(base + kControlOffset);
+    controlRecorded = !DlPortReadFailed();
     restoreState.store(kRecorded);
+    if (const std::string fault = StartFault(); !fault.empty())
+        portio::reportFault(fault);
     if (start == Start::AsFound)
         return;
     // All data pins low; strobe low, auto feed high, initialise high,
@@ -94,9 +112,31 @@ void ParPort::Restore()
     // Always the port the saved values were read from.
     portIndex = 0;
     const std::uint32_t base = baseAddress[portIndex];
-    DlPortWritePortUchar(base + kDataOffset, savedData);
-    DlPortWritePortUchar(base + kControlOffset, savedControl);
+    if (dataRecorded)
+        DlPortWritePortUchar(base + kDataOffset, savedData);
+    if (controlRecorded)
+        DlPortWritePortUchar(base + kControlOffset, savedControl);
     tellRestored();
+    if (const std::vector<std::uint32_t> left = unrecorded(); !left.empty())
+        portio::reportFault(portio::notRestoredMessage(left));
+}
+
+std::vector<std::uint32_t> ParPort::unrecorded() const
+{
+    std::vector<std::uint32_t> registers;
+    if (!dataRecorded)
+        registers.push_back(baseAddress[0] + kDataOffset);
+    if (!controlRecorded)
+        registers.push_back(baseAddress[0] + kControlOffset);
+    return registers;
+}
+
+std::string ParPort::StartFault() const
+{
+    if (restoreState.load() == kNotRecorded)
+        return "";
+    const std::vector<std::uint32_t> left = unrecorded();
+    return left.empty() ? "" : portio::notRecordedMessage(left);
 }
 
 void ParPort::RestoreFromSignal() noexcept
@@ -104,8 +144,10 @@ void ParPort::RestoreFromSignal() noexcept
     if (!claimRestore())
         return;
     const std::uint32_t base = baseAddress[0];
-    DlPortWritePortUcharFromSignal(base + kDataOffset, savedData);
-    DlPortWritePortUcharFromSignal(base + kControlOffset, savedControl);
+    if (dataRecorded)
+        DlPortWritePortUcharFromSignal(base + kDataOffset, savedData);
+    if (controlRecorded)
+        DlPortWritePortUcharFromSignal(base + kControlOffset, savedControl);
     tellRestored();
 }
 
@@ -131,7 +173,8 @@ void ParPort::SetLine(std::uint32_t line, std::int32_t state)
     lastRead = InPort(address);
     // Without the register's content the other lines' levels are unknown:
     // writing a guess back would drive pins nobody asked for.
-    if (DlPortReadFailed())
+    lastReadFailed = DlPortReadFailed();
+    if (lastReadFailed)
         return;
     std::uint8_t value;
     const bool inverted = kind == Kind::InvertedControl;
@@ -150,7 +193,8 @@ std::int32_t ParPort::ReadLine(std::uint32_t line)
         return -1;
     const Kind kind = kLines[line].kind;
     lastRead = InPort(baseAddress[portIndex] + (kind == Kind::Data ? kDataOffset : kControlOffset));
-    if (DlPortReadFailed())
+    lastReadFailed = DlPortReadFailed();
+    if (lastReadFailed)
         return -1;
     // An inverted line's bit is the one its off mask sets; the others' the
     // one their on mask sets.
@@ -162,6 +206,7 @@ std::int32_t ParPort::ReadLine(std::uint32_t line)
 std::uint8_t ParPort::ReadStatus(std::uint32_t input)
 {
     lastRead = InPort(baseAddress[portIndex] + kStatusOffset);
+    lastReadFailed = DlPortReadFailed();
     if (input < kStatusInputs)
         return (lastRead & statusMask[input]) != 0 ? 1 : 0;
     return lastRead;

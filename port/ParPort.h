@@ -3,7 +3,9 @@
 // It knows the register layout of a standard PC parallel port, maps the twelve
 // output lines of the DB-25 connector to register bits (hiding that the
 // hardware inverts three of the four control lines), records the data and
-// control registers when it is created and writes them back when destroyed.
+// control registers when it is created and writes them back when destroyed
+// (a register whose recording read failed is never written back: there is
+// no value as found to write, and a made-up one would drive lines nobody set).
 //
 // There is no shadow copy of the registers: SetLine reads the register and
 // writes it back with one bit changed, so the port itself is the only record
@@ -14,6 +16,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class ParPort {
 public:
@@ -28,12 +32,14 @@ public:
     ParPort(const ParPort&) = delete;
     ParPort& operator=(const ParPort&) = delete;
 
-    // line 0..11 (see the line table in ParPort.cpp); state 1 puts the pin
+    // line 0..11 (pins in Db25Pinout::kLinePins); state 1 puts the pin
     // high, 0 low. A line above 11 is ignored without touching the port; any
     // other state reads the register and writes nothing. When the register
     // cannot be read, nothing is written (the port layer reports the fault),
     // and the next call reads again.
     void SetLine(std::uint32_t line, std::int32_t state);
+    // The last read (SetLine's or ReadStatus's) could not read its register.
+    bool LastReadFailed() const { return lastReadFailed; }
     // The pin level of line 0..11 (the inversion undone), read from its
     // register; -1 when the register cannot be read or the line is above 11.
     std::int32_t ReadLine(std::uint32_t line);
@@ -43,8 +49,9 @@ public:
 
     // Writes the recorded data and then control value back, once: the first
     // of Restore, RestoreFromSignal and the destructor does it, the others
-    // do nothing. A caller that must end the process without destroying
-    // the controller restores with this first.
+    // do nothing; a register that was not recorded is left alone, and
+    // Restore says so as a port fault. A caller that must end the process
+    // without destroying the controller restores with this first.
     void Restore();
     // Restore for a signal handler of a dying process: async-signal-safe
     // calls only, no fault reports. Does nothing before the registers were
@@ -69,6 +76,14 @@ public:
     std::uint8_t LastRead() const { return lastRead; }
     std::uint8_t SavedData() const { return savedData; }
     std::uint8_t SavedControl() const { return savedControl; }
+    // Whether the register's recording read at start worked; only then is
+    // its Saved value what was found, and written back.
+    bool DataRecorded() const { return dataRecorded; }
+    bool ControlRecorded() const { return controlRecorded; }
+    // What the start could not record, in the user's words; empty when both
+    // registers were recorded. Told as a port fault by the constructor, and
+    // kept for a program that shows it once its window is up.
+    std::string StartFault() const;
     std::uint32_t Base() const { return baseAddress[portIndex]; }
 
     static constexpr std::uint32_t kLineCount = 12;
@@ -82,6 +97,10 @@ private:
     std::uint8_t lastRead;
     std::uint8_t savedData;
     std::uint8_t savedControl;
+    // Zero (false) in a static's storage until the reads have worked.
+    bool dataRecorded;
+    bool controlRecorded;
+    bool lastReadFailed;
     std::uint32_t baseAddress[3];
     std::uint8_t offMask[kLineCount];
     std::uint8_t onMask[kLineCount];
@@ -94,5 +113,7 @@ private:
     static_assert(std::atomic<RestoredNotice>::is_always_lock_free);
 
     bool claimRestore() noexcept;
+    // The registers not recorded at start, by address.
+    std::vector<std::uint32_t> unrecorded() const;
     void tellRestored() noexcept;
 };

@@ -3,8 +3,8 @@
 #include "PortGuard.h"
 
 #include "BackendSlot.h"
-#include "ErrnoMessage.h"
 #include "FileDescriptor.h"
+#include "PortMessages.h"
 
 #include <atomic>
 #include <cerrno>
@@ -117,8 +117,7 @@ void sayRestored(const char* program, pid_t window)
 
 void sayUnguarded(const char* program, int error)
 {
-    std::fprintf(stderr, "%s: %s; the port is still put back on every ending %s sees, but not after SIGKILL\n", program,
-                 portio::errnoMessage(portio::Resource::Process, "start the guard process", error).c_str(), program);
+    std::fprintf(stderr, "%s: %s\n", program, portio::unguardedMessage(program, error).c_str());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "CloseButton.h"
 #include "CloseGlyph.h"
 #include "FormFont.h"
+#include "FormGeometry.h"
 #include "FormStyle.h"
 #include "WholeRectButton.h"
 
@@ -26,24 +27,17 @@ TParPortDemo* ParPortDemo = nullptr;
 
 namespace {
 
-// Window and control sizes in Qt's device-independent pixels; Qt's own
-// high-dpi scaling enlarges them on a denser screen.
-constexpr int kClientWidth = 224;
-constexpr int kClientHeight = 221;
-constexpr int kLeft = 387;
-constexpr int kTop = 238;
-
 using CheckBox = WholeRectButton<QCheckBox>;
 using RadioButton = WholeRectButton<QRadioButton>;
 
 template <typename Control>
-Control* place(QStyle* style, QWidget* parent, const char* name, int left, int top, int width, int height,
-               const QString& caption = {})
+Control* place(QStyle* style, QWidget* parent, const char* name, const QString& caption = {})
 {
+    const FormGeometry::Place& at = FormGeometry::of(name);
     auto* control = new Control(parent);
     control->setObjectName(QString::fromLatin1(name));
     control->setStyle(style);
-    control->setGeometry(left, top, width, height);
+    control->setGeometry(at.left, at.top, at.width, at.height);
     if constexpr (!std::is_same_v<Control, QGroupBox>)
         control->setText(caption);
     return control;
@@ -92,26 +86,26 @@ void TParPortDemo::buildForm()
     setObjectName(QStringLiteral("ParPortDemo"));
     setWindowTitle(QStringLiteral("Tenvaro"));
     setFont(formFont());
-    setFixedSize(kClientWidth, kClientHeight);
+    setFixedSize(FormGeometry::kClientWidth, FormGeometry::kClientHeight);
     auto* style = new FormStyle;
     style->setParent(this);
-    move(kLeft, kTop);
+    move(FormGeometry::kLeft, FormGeometry::kTop);
 
-    DataGroup = place<QGroupBox>(style, this, "DataGroup", 8, 0, 97, 209);
-    D0 = place<CheckBox>(style, DataGroup, "D0", 8, 8, 65, 25, QStringLiteral("2: D0"));
-    D1 = place<CheckBox>(style, DataGroup, "D1", 8, 32, 81, 25, QStringLiteral("3: D1"));
-    D2 = place<CheckBox>(style, DataGroup, "D2", 8, 56, 73, 25, QStringLiteral("4: D2"));
-    D3 = place<CheckBox>(style, DataGroup, "D3", 8, 80, 73, 25, QStringLiteral("5: D3"));
-    D4 = place<CheckBox>(style, DataGroup, "D4", 8, 104, 73, 25, QStringLiteral("6: D4"));
-    D5 = place<CheckBox>(style, DataGroup, "D5", 8, 128, 73, 25, QStringLiteral("7: D5"));
-    D6 = place<CheckBox>(style, DataGroup, "D6", 8, 152, 73, 25, QStringLiteral("8: D6"));
-    D7 = place<CheckBox>(style, DataGroup, "D7", 8, 176, 73, 25, QStringLiteral("9: D7"));
-    CtrlGroup = place<QGroupBox>(style, this, "CtrlGroup", 112, 0, 105, 113);
-    Strobe = place<RadioButton>(style, CtrlGroup, "Strobe", 8, 16, 81, 17, QStringLiteral("1: #STROBE"));
-    AUTOFXIN = place<RadioButton>(style, CtrlGroup, "AUTOFXIN", 8, 40, 89, 17, QStringLiteral("14 :AUTOFX"));
-    INIT = place<RadioButton>(style, CtrlGroup, "INIT", 8, 64, 81, 17, QStringLiteral("16: INIT"));
-    SLCTIN = place<RadioButton>(style, CtrlGroup, "SLCTIN", 8, 88, 89, 17, QStringLiteral("17: SLCTIN"));
-    BitBtn1 = place<CloseButton>(style, this, "BitBtn1", 128, 168, 81, 41, QStringLiteral("閉じる(&C)"));
+    DataGroup = place<QGroupBox>(style, this, "DataGroup");
+    D0 = place<CheckBox>(style, DataGroup, "D0", QStringLiteral("2: D0"));
+    D1 = place<CheckBox>(style, DataGroup, "D1", QStringLiteral("3: D1"));
+    D2 = place<CheckBox>(style, DataGroup, "D2", QStringLiteral("4: D2"));
+    D3 = place<CheckBox>(style, DataGroup, "D3", QStringLiteral("5: D3"));
+    D4 = place<CheckBox>(style, DataGroup, "D4", QStringLiteral("6: D4"));
+    D5 = place<CheckBox>(style, DataGroup, "D5", QStringLiteral("7: D5"));
+    D6 = place<CheckBox>(style, DataGroup, "D6", QStringLiteral("8: D6"));
+    D7 = place<CheckBox>(style, DataGroup, "D7", QStringLiteral("9: D7"));
+    CtrlGroup = place<QGroupBox>(style, this, "CtrlGroup");
+    Strobe = place<RadioButton>(style, CtrlGroup, "Strobe", QStringLiteral("1: #STROBE"));
+    AUTOFXIN = place<RadioButton>(style, CtrlGroup, "AUTOFXIN", QStringLiteral("14 :AUTOFX"));
+    INIT = place<RadioButton>(style, CtrlGroup, "INIT", QStringLiteral("16: INIT"));
+    SLCTIN = place<RadioButton>(style, CtrlGroup, "SLCTIN", QStringLiteral("17: SLCTIN"));
+    BitBtn1 = place<CloseButton>(style, this, "BitBtn1", QStringLiteral("閉じる(&C)"));
     BitBtn1->setIcon(closeGlyph(style));
 
     for (QRadioButton* button : {Strobe, AUTOFXIN, INIT, SLCTIN})
@@ -150,7 +144,7 @@ void TParPortDemo::connectHandlers()
         QRadioButton* radio = entry.first;
         const auto handler = entry.second;
         connect(radio, &QRadioButton::toggled, this, [this, radio, handler](bool checked) {
-            if (checked)
+            if (checked && !undoing_)
                 (this->*handler)(radio);
         });
     }
@@ -167,19 +161,48 @@ namespace {
 std::int32_t stateOf(const QAbstractButton* control) { return control->isChecked() ? 1 : 0; }
 } // namespace
 
-void TParPortDemo::StrobeClick(QObject*) { ParPort1.SetLine(0, stateOf(Strobe)); }
+void TParPortDemo::drive(std::uint32_t line, QAbstractButton* control)
+{
+    ParPort1.SetLine(line, stateOf(control));
+    auto* radio = qobject_cast<QRadioButton*>(control);
+    if (!ParPort1.LastReadFailed()) {
+        if (radio)
+            raisedRadio_ = radio;
+        return;
+    }
+    if (radio)
+        undoRadio(radio);
+    else
+        control->setChecked(!control->isChecked());
+}
+
+void TParPortDemo::undoRadio(QRadioButton* radio)
+{
+    undoing_ = true;
+    if (raisedRadio_) {
+        raisedRadio_->setChecked(true); // takes the check from `radio`
+    } else {
+        // None was checked before: the group lets go only without exclusivity.
+        radio->setAutoExclusive(false);
+        radio->setChecked(false);
+        radio->setAutoExclusive(true);
+    }
+    undoing_ = false;
+}
+
+void TParPortDemo::StrobeClick(QObject*) { drive(0, Strobe); }
 void TParPortDemo::D0Click(QObject*)
 {
     injectFault("click");
-    ParPort1.SetLine(1, stateOf(D0));
+    drive(1, D0);
 }
-void TParPortDemo::D1Click(QObject*) { ParPort1.SetLine(2, stateOf(D1)); }
-void TParPortDemo::D2Click(QObject*) { ParPort1.SetLine(3, stateOf(D2)); }
-void TParPortDemo::D3Click(QObject*) { ParPort1.SetLine(4, stateOf(D3)); }
-void TParPortDemo::D4Click(QObject*) { ParPort1.SetLine(5, stateOf(D4)); }
-void TParPortDemo::D5Click(QObject*) { ParPort1.SetLine(6, stateOf(D5)); }
-void TParPortDemo::D6Click(QObject*) { ParPort1.SetLine(7, stateOf(D6)); }
-void TParPortDemo::D7Click(QObject*) { ParPort1.SetLine(8, stateOf(D7)); }
-void TParPortDemo::AUTOFXINClick(QObject*) { ParPort1.SetLine(9, stateOf(AUTOFXIN)); }
-void TParPortDemo::INITClick(QObject*) { ParPort1.SetLine(10, stateOf(INIT)); }
-void TParPortDemo::SLCTINClick(QObject*) { ParPort1.SetLine(11, stateOf(SLCTIN)); }
+void TParPortDemo::D1Click(QObject*) { drive(2, D1); }
+void TParPortDemo::D2Click(QObject*) { drive(3, D2); }
+void TParPortDemo::D3Click(QObject*) { drive(4, D3); }
+void TParPortDemo::D4Click(QObject*) { drive(5, D4); }
+void TParPortDemo::D5Click(QObject*) { drive(6, D5); }
+void TParPortDemo::D6Click(QObject*) { drive(7, D6); }
+void TParPortDemo::D7Click(QObject*) { drive(8, D7); }
+void TParPortDemo::AUTOFXINClick(QObject*) { drive(9, AUTOFXIN); }
+void TParPortDemo::INITClick(QObject*) { drive(10, INIT); }
+void TParPortDemo::SLCTINClick(QObject*) { drive(11, SLCTIN); }

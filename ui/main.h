@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+class QAbstractButton;
 class QCheckBox;
 class QGroupBox;
 class QPushButton;
@@ -51,6 +52,16 @@ public:
 private:
     void buildForm();
     void connectHandlers();
+    // Sets `line` as `control` now shows; when the register could not be
+    // read (nothing was written), puts the control back as it was, so that
+    // it shows what the pin does.
+    void drive(std::uint32_t line, QAbstractButton* control);
+    void undoRadio(QRadioButton* radio);
+
+    // The radio button whose line was last raised; null before any was.
+    QRadioButton* raisedRadio_ = nullptr;
+    // Set while a radio button is put back, whose toggling is no click.
+    bool undoing_ = false;
 };
 
 // The port controller: constructed during static initialisation, before the

@@ -1,7 +1,6 @@
 // ioperm and the I/O instructions behind the byte-wide port operations.
 #include "DirectPort.h"
 
-#include "ErrnoMessage.h"
 #include "FaultReport.h"
 #include "IoPortTable.h"
 #include "ParportDirectory.h"
@@ -74,9 +73,15 @@ void out(std::uint32_t address, std::uint8_t value)
 #endif
 }
 
-std::string grantAction(std::uint32_t base)
+// What direct access asks the kernel for, on the port at `base`.
+constexpr const char* kGrant = "reach the port registers at";
+
+PortFacts grantFacts(std::uint32_t base)
 {
-    return "reach the port registers at " + hexAddress(base) + " directly (ioperm)";
+    PortFacts facts;
+    facts.base = base;
+    facts.resource = Resource::IoPermission;
+    return facts;
 }
 
 } // namespace
@@ -97,19 +102,26 @@ DirectPort::~DirectPort()
 
 void DirectPort::check(std::uint32_t base, const std::string& ioports, const std::string& parportProc)
 {
-    const auto refuse = [](const std::string& why) { throw PortError(PortError::Kind::Unavailable, why); };
+    using Problem = PortError::Problem;
+    const PortFacts facts = grantFacts(base);
+    const auto refuse = [&facts](Problem problem) { throw PortError(PortError::Kind::Unavailable, problem, facts); };
     if (!TENVARO_HAVE_PORT_IO)
-        refuse("direct port access exists only on x86 PCs");
+        refuse(Problem::NoPortIo);
     if (reachesSystemDevices(base))
-        refuse(systemRangeMessage(base));
+        refuse(Problem::SystemRange);
     const std::uint32_t last = base + PortLayout::kRegisterCount - 1;
     const IoPortTable table(ioports);
     if (!table.showsOwners() && !ParportDirectory(parportProc).portAt(base))
-        refuse(blindTableMessage(base));
-    if (const std::optional<IoPortTable::Range> owned = table.foreignOwner(base, last))
-        refuse(foreignRangeMessage(base, owned->owner, owned->first, owned->last));
+        refuse(Problem::BlindTable);
+    if (const std::optional<IoPortTable::Range> owned = table.foreignOwner(base, last)) {
+        PortFacts foreign = facts;
+        foreign.owner = owned->owner;
+        foreign.first = owned->first;
+        foreign.last = owned->last;
+        throw PortError(PortError::Kind::Unavailable, Problem::ForeignRange, foreign);
+    }
     if (const int error = grant(base, true))
-        throw PortError::fromErrno(PortError::Kind::Unavailable, Resource::IoPermission, grantAction(base), error);
+        throw PortError::systemCall(PortError::Kind::Unavailable, kGrant, facts, error);
     // An empty ISA bus reads 0xFF everywhere, while a port driving its data
     // lines (its normal direction) reads bit 5 of control clear.
     bool allOnes = true;
@@ -117,7 +129,7 @@ void DirectPort::check(std::uint32_t base, const std::string& ioports, const std
         allOnes = allOnes && in(base + offset) == 0xFF;
     grant(base, false);
     if (allOnes)
-        refuse(emptyBusMessage(base));
+        refuse(Problem::EmptyBus);
 }
 
 bool DirectPort::ensureAccess()
@@ -126,7 +138,7 @@ bool DirectPort::ensureAccess()
         return true;
     if (const int error = grant(base_, true)) {
         if (!faulted_)
-            reportFault(errnoMessage(Resource::IoPermission, grantAction(base_), error));
+            reportFault(faultMessage(kGrant, grantFacts(base_), error));
         faulted_ = true;
         return false;
     }

@@ -1,7 +1,6 @@
 // ppdev ioctls behind the byte-wide port operations.
 #include "PpdevPort.h"
 
-#include "ErrnoMessage.h"
 #include "FaultReport.h"
 #include "ParportDirectory.h"
 #include "PortError.h"
@@ -24,9 +23,19 @@ namespace {
 // lines into inputs, and the kernel keeps bit 4 (interrupts) for itself.
 constexpr std::uint8_t kControlLines = 0x0F;
 
-[[noreturn]] void fail(const std::string& message, PortError::Kind kind = PortError::Kind::Unavailable)
+// The device's facts, for every failure told about it.
+PortFacts deviceFacts(std::uint32_t base, const std::string& device)
 {
-    throw PortError(kind, message);
+    PortFacts facts;
+    facts.base = base;
+    facts.device = device;
+    facts.resource = Resource::ParportDevice;
+    return facts;
+}
+
+[[noreturn]] void failCall(const char* operation, std::uint32_t base, const std::string& device, int error)
+{
+    throw PortError::systemCall(PortError::Kind::Unavailable, operation, deviceFacts(base, device), error);
 }
 
 } // namespace
@@ -40,13 +49,16 @@ PpdevPort::PpdevPort(const ParportDirectory& directory, const ChosenPort& port)
 void PpdevPort::open(const ParportDirectory& directory)
 {
     const std::optional<std::string> port = directory.portAt(base_);
-    if (!port)
-        fail(noPortMessage(base_, directory.bases()));
+    if (!port) {
+        PortFacts facts = deviceFacts(base_, "");
+        facts.listed = directory.bases();
+        throw PortError(PortError::Kind::Unavailable, PortError::Problem::NoPort, facts);
+    }
     device_ = directory.devicePath(*port);
     fd_.reset(::open(device_.c_str(), O_RDWR | O_CLOEXEC));
     if (!fd_) {
         const int error = errno;
-        fail(errnoMessage(Resource::ParportDevice, "open " + printable(device_), error));
+        failCall("open", base_, device_, error);
     }
     claim(directory, *port);
 }
@@ -55,15 +67,18 @@ void PpdevPort::claim(const ParportDirectory& directory, const std::string& port
 {
     if (::ioctl(fd_.get(), PPEXCL) != 0) {
         const int error = errno;
-        fail(errnoMessage(Resource::ParportDevice, "ask for exclusive use of " + printable(device_), error));
+        failCall("ask for exclusive use of", base_, device_, error);
     }
     if (::ioctl(fd_.get(), PPCLAIM) != 0) {
         const int error = errno;
         // ENXIO here means the port exists (the kernel listed it) but others
         // are registered on it, so an exclusive claim cannot be granted.
-        if (error == ENXIO)
-            fail(portHeldMessage(base_, printable(device_), directory.holders(port)), PortError::Kind::Held);
-        fail(errnoMessage(Resource::ParportDevice, "claim " + printable(device_), error));
+        if (error == ENXIO) {
+            PortFacts facts = deviceFacts(base_, device_);
+            facts.holders = directory.holders(port);
+            throw PortError(PortError::Kind::Held, PortError::Problem::Held, facts);
+        }
+        failCall("claim", base_, device_, error);
     }
     claimed_ = true;
 }
@@ -85,7 +100,7 @@ bool PpdevPort::control(unsigned long request, std::uint8_t* value, const char* 
     }
     const int error = errno;
     if (fault_.empty()) {
-        fault_ = errnoMessage(Resource::ParportDevice, std::string(what) + " through " + printable(device_), error);
+        fault_ = faultMessage(std::string(what) + " through", deviceFacts(base_, device_), error);
         reportFault(fault_);
     }
     return false;

@@ -4,6 +4,7 @@
 #include "FaultReport.h"
 #include "PortError.h"
 #include "PortLayout.h"
+#include "PortMessages.h"
 #include "PortText.h"
 #include "PrintableText.h"
 #include "PrivateDirectory.h"
@@ -15,11 +16,23 @@
 #include <utility>
 
 namespace portio {
+namespace {
+
+PortFacts fileFacts(const std::string& path)
+{
+    PortFacts facts;
+    facts.what = SimulatedPort::kWhat;
+    facts.path = path;
+    return facts;
+}
+
+} // namespace
+
 SimulatedPort::SimulatedPort(std::string path, std::uint32_t base, Links links)
     : path_(std::move(path))
     , base_(base)
 {
-    fd_ = openRegularFile(path_, O_RDWR | O_CREAT, "the simulated port", links);
+    fd_ = openRegularFile(path_, O_RDWR | O_CREAT, kWhat, links);
     fillMissingBytes();
 }
 
@@ -32,8 +45,7 @@ void SimulatedPort::fillMissingBytes()
     for (off_t offset = size < 0 ? 0 : size; offset < off_t(PortLayout::kRegisterCount); ++offset) {
         if (::pwrite(fd_.get(), &initial[offset], 1, offset) != 1) {
             const int error = errno;
-            throw PortError::fromErrno(PortError::Kind::Unavailable, Resource::File,
-                                       "write the simulated port " + printable(path_), error);
+            throw PortError::systemCall(PortError::Kind::Unavailable, "write", fileFacts(path_), error);
         }
     }
 }
@@ -51,8 +63,8 @@ std::optional<std::uint8_t> SimulatedPort::tryRead(std::uint32_t address)
     const ssize_t got = ::pread(fd_.get(), &value, 1, address - base_);
     if (got != 1) {
         const int error = errno;
-        readFault_ = got < 0 ? errnoMessage(Resource::File, "read the simulated port " + printable(path_), error)
-                             : "cannot read the simulated port " + printable(path_) + ": the file was truncated";
+        readFault_ = got < 0 ? faultMessage("read", fileFacts(path_), error)
+                             : portMessage(PortError::Problem::Truncated, fileFacts(path_));
         reportFault(readFault_);
         return std::nullopt;
     }
@@ -67,7 +79,7 @@ void SimulatedPort::write(std::uint32_t address, std::uint8_t value)
         return;
     if (::pwrite(fd_.get(), &value, 1, address - base_) != 1) {
         const int error = errno;
-        reportFault(errnoMessage(Resource::File, "write the simulated port " + printable(path_), error));
+        reportFault(faultMessage("write", fileFacts(path_), error));
         return;
     }
     // A removed file still takes writes, but nobody can see them any more.

@@ -23,6 +23,8 @@ class SimulatedPort : public PortBackend {
 public:
     // The bytes a new file starts with: data low, status of an idle port with
     // nothing attached, control as a printer driver leaves it.
+    // What messages call the file.
+    static constexpr const char* kWhat = "the simulated port";
     static constexpr std::uint8_t kInitialData = 0x00;
     static constexpr std::uint8_t kInitialStatus = 0x7F;
     static constexpr std::uint8_t kInitialControl = 0x0C;

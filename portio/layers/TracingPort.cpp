@@ -1,8 +1,8 @@
 // The trace decorator.
 #include "TracingPort.h"
 
-#include "ErrnoMessage.h"
 #include "FaultReport.h"
+#include "PortMessages.h"
 #include "PortText.h"
 #include "PrintableText.h"
 #include "RegularFile.h"
@@ -38,15 +38,20 @@ TracingPort::TracingPort(std::unique_ptr<PortBackend> inner, const std::string& 
 std::optional<std::uint8_t> TracingPort::tryRead(std::uint32_t address)
 {
     const std::optional<std::uint8_t> value = inner_->tryRead(address);
-    // A register that could not be read shows as the 0xFF the caller gets.
-    appendOrStop('R', address, value.value_or(0xFF));
+    if (value) {
+        appendOrStop(append('R', address, *value));
+    } else {
+        // Shown as failed, not as the 0xFF the caller gets instead of a value.
+        char line[kTraceLineSize];
+        appendOrStop(appendLine(line, formatFailedReadLine(address, line)));
+    }
     return value;
 }
 
 void TracingPort::write(std::uint32_t address, std::uint8_t value)
 {
     inner_->write(address, value);
-    appendOrStop('W', address, value);
+    appendOrStop(append('W', address, value));
 }
 
 void TracingPort::emergencyWrite(std::uint32_t address, std::uint8_t value) noexcept
@@ -57,11 +62,15 @@ void TracingPort::emergencyWrite(std::uint32_t address, std::uint8_t value) noex
 
 bool TracingPort::append(char kind, std::uint32_t address, std::uint8_t value) noexcept
 {
-    if (stopped_.load())
-        return true;
     // Into a buffer on the stack, not a string: a signal handler may be here.
     char line[kTraceLineSize];
-    std::size_t length = formatTraceLine(kind, address, value, line);
+    return appendLine(line, formatTraceLine(kind, address, value, line));
+}
+
+bool TracingPort::appendLine(char* line, std::size_t length) noexcept
+{
+    if (stopped_.load())
+        return true;
     line[length++] = '\n';
     ssize_t written = 0;
     while (written < ssize_t(length)) {
@@ -83,15 +92,17 @@ bool TracingPort::append(char kind, std::uint32_t address, std::uint8_t value) n
     return false;
 }
 
-void TracingPort::appendOrStop(char kind, std::uint32_t address, std::uint8_t value)
+void TracingPort::appendOrStop(bool appended)
 {
-    if (append(kind, address, value))
+    if (appended)
         return;
     const int error = errno;
     // A half-written trace is worse than a short one: stop, and say so once.
     stopped_.store(true);
-    reportFault(errnoMessage(Resource::File, "append to " + std::string(kWhat) + " " + printable(path_), error) +
-                "; the trace stops here, the port goes on");
+    PortFacts file;
+    file.what = kWhat;
+    file.path = path_;
+    reportFault(traceStoppedMessage(file, error));
 }
 
 } // namespace portio

@@ -1,6 +1,7 @@
 // Wraps a backend and appends one line per port call to a trace file:
-// "R 0x378 0x00" for a read (with the byte it returned), "W 0x37A 0x05" for a
-// write (see PortText). Each line is written straight through with one
+// "R 0x378 0x00" for a read (with the byte it returned), "R 0x37A failed" for
+// a read that could not read its register, "W 0x37A 0x05" for a write (see
+// PortText). Each line is written straight through with one
 // write(2), so a process killed at any moment leaves a trace of whole lines.
 // When a line cannot be written (a full disk), that is reported once and the
 // trace stops; the port goes on being driven.
@@ -35,7 +36,10 @@ public:
 private:
     // False when the line could not be written.
     bool append(char kind, std::uint32_t address, std::uint8_t value) noexcept;
-    void appendOrStop(char kind, std::uint32_t address, std::uint8_t value);
+    // One line as formatted, and a newline; false when it could not be written whole.
+    bool appendLine(char* line, std::size_t length) noexcept;
+    // A line from append or appendFailedRead; when it cannot be written, the trace stops, said once.
+    void appendOrStop(bool appended);
 
     std::unique_ptr<PortBackend> inner_;
     std::string path_;

@@ -19,7 +19,6 @@
 #include "SimulatedPort.h"
 #include "TracingPort.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -28,14 +27,16 @@ namespace portio {
 namespace {
 
 using Kind = PortError::Kind;
+using Problem = PortError::Problem;
 
-[[noreturn]] void badConfiguration(const std::string& message) { throw PortError(Kind::BadConfiguration, message); }
-
-// Root was borrowed and could not be given up: no window opens with it.
-[[noreturn]] void privilegesKept(const std::string& problem)
+// Root was borrowed and could not be given up: no window opens with it, and
+// the port at `base` was not written.
+[[noreturn]] void privilegesKept(const std::string& problem, std::uint32_t base)
 {
-    throw PortError(Kind::PrivilegesKept, problem + ", so it ends here instead of opening its window with them; "
-                                                    "nothing was written to the port");
+    PortFacts facts;
+    facts.detail = problem;
+    facts.base = base;
+    throw PortError(Kind::PrivilegesKept, Problem::PrivilegesKept, facts);
 }
 
 Selection locked(std::unique_ptr<PortLock> lock, std::unique_ptr<PortBackend> backend)
@@ -63,8 +64,6 @@ bool knownMode(const std::string& mode)
     return mode == "auto" || mode == "ppdev" || mode == "direct" || mode == "sim";
 }
 
-const char* const kTraceAdvice = "; give a regular file in a writable directory, or leave it unset";
-
 // What one selection works with: where the kernel's lists are, which port,
 // the simulated port's file as named, and the privileges to give up.
 struct Request {
@@ -83,7 +82,7 @@ void giveUp(const Request& request)
     if (!request.dropping)
         return;
     if (const std::string problem = request.privileges.drop(); !problem.empty())
-        privilegesKept(problem);
+        privilegesKept(problem, request.port.base());
 }
 
 std::unique_ptr<PortBackend> viaPpdev(const Request& request)
@@ -103,8 +102,12 @@ std::vector<std::string> holdersOfPort(const Request& request)
 // here: root's direct writes would go under their session.
 std::unique_ptr<PortBackend> viaDirect(const Request& request)
 {
-    if (const std::vector<std::string> holders = holdersOfPort(request); !holders.empty())
-        throw PortError(Kind::Held, directHeldMessage(request.port.base(), holders));
+    if (std::vector<std::string> holders = holdersOfPort(request); !holders.empty()) {
+        PortFacts facts;
+        facts.base = request.port.base();
+        facts.holders = std::move(holders);
+        throw PortError(Kind::Held, Problem::DirectHeld, facts);
+    }
     DirectPort::check(request.port.base(), "/proc/ioports", request.paths.parportProc);
     return std::make_unique<DirectPort>(request.port.base());
 }
@@ -115,11 +118,10 @@ std::unique_ptr<PortBackend> viaDirect(const Request& request)
 Selection simulated(const Request& request, std::string& path)
 {
     giveUp(request);
-    const std::string writable = "; set TENVARO_PORTIO_SIM to a writable file path";
     try {
         path = request.simPath.empty() ? SimulatedPort::defaultPath(request.port) : request.simPath;
     } catch (const PortError& e) {
-        throw e.as(Kind::BadConfiguration, writable);
+        throw e.through(Setting::SimulatedLocation, Kind::BadConfiguration);
     }
     // Anyone can guess the default file's name: it is never a link.
     const Links links = request.simPath.empty() ? Links::Refuse : Links::Follow;
@@ -127,53 +129,40 @@ Selection simulated(const Request& request, std::string& path)
     try {
         lock = std::make_unique<PortLock>(path + ".lock");
     } catch (const PortError& e) {
-        if (e.kind() == Kind::InUse)
-            throw PortError(Kind::InUse,
-                            inUseMessage("the simulated port " + printable(path), e.holder(),
-                                         processName(e.holder(), request.paths.processes)),
-                            e.holder());
-        throw e.as(Kind::BadConfiguration, writable);
+        if (e.kind() == Kind::InUse) {
+            PortFacts facts;
+            facts.path = path;
+            facts.holderPid = e.holder();
+            facts.holderName = processName(e.holder(), request.paths.processes);
+            throw PortError(Kind::InUse, Problem::InUse, facts);
+        }
+        throw e.through(Setting::SimulatedLocation, Kind::BadConfiguration);
     }
     try {
         return locked(std::move(lock), std::make_unique<SimulatedPort>(path, request.port.base(), links));
     } catch (const PortError& e) {
-        throw e.as(Kind::BadConfiguration, "; set TENVARO_PORTIO_SIM to a regular file in a writable directory");
+        throw e.through(Setting::SimulatedFile, Kind::BadConfiguration);
     }
 }
 
 // When the kernel does not list the chosen port: the ports it lists
-// instead, and how to pick one; the USB printer adapters the machine has,
-// and why they cannot stand in. Each its own sentence; none when the port
-// is listed.
-std::vector<std::string> otherPorts(const Request& request)
+// instead, and the USB printer adapters the machine has (which cannot stand
+// in); none when the port is listed.
+struct Instead {
+    std::vector<ListedPort> ports;
+    std::vector<std::string> usbPrinters;
+};
+
+Instead otherPorts(const Request& request)
 {
     const ParportDirectory& directory = request.directory;
     if (directory.portAt(request.port.base()))
         return {};
-    std::vector<ListedPort> ports;
+    Instead instead;
     for (const ParportDirectory::Port& port : directory.listing())
-        ports.push_back({printable(directory.devicePath(port.name)), port.base, directory.holders(port.name)});
-    std::vector<std::string> sentences;
-    for (std::string sentence : {otherPortsMessage(ports), usbPrinterMessage(directory.usbPrinters())}) {
-        if (!sentence.empty())
-            sentences.push_back(std::move(sentence));
-    }
-    return sentences;
-}
-
-std::string fallbackNotice(const Request& request, const std::string& simPath, const std::string& ppdev,
-                           const std::string& direct)
-{
-    std::string notice = "Tenvaro could not use the parallel port at " + request.port.hexName() +
-                         " and drives a simulated port instead (its registers are kept in " + printable(simPath) +
-                         "; no pin on this machine changes: watch the simulated pins with tenvaro-pins)."
-                         "\n\nThrough ppdev: " +
-                         ppdev + ".\n\nDirectly: " + direct + ".";
-    for (std::string sentence : otherPorts(request)) {
-        sentence[0] = char(std::toupper(static_cast<unsigned char>(sentence[0])));
-        notice += "\n\n" + sentence + ".";
-    }
-    return notice;
+        instead.ports.push_back({printable(directory.devicePath(port.name)), port.base, directory.holders(port.name)});
+    instead.usbPrinters = directory.usbPrinters();
+    return instead;
 }
 
 // The backend is made before the lock is handed on, so that the lock stays
@@ -211,7 +200,8 @@ Selection automatic(std::unique_ptr<PortLock> lock, const Request& request)
     lock.reset(); // the real port is not ours after all; the simulated one has its own lock
     std::string simPath;
     Selection fallback = simulated(request, simPath);
-    fallback.notice = fallbackNotice(request, simPath, ppdev, direct);
+    const Instead instead = otherPorts(request);
+    fallback.notice = fallbackNotice(request.port.base(), simPath, ppdev, direct, instead.ports, instead.usbPrinters);
     return fallback;
 }
 
@@ -219,7 +209,6 @@ Selection realPort(const std::string& mode, const Request& request)
 {
     const std::string shared =
         request.paths.lockDirectory.empty() ? PortLock::kSharedDirectory : request.paths.lockDirectory;
-    const std::string port = "the parallel port at " + request.port.hexName();
     std::unique_ptr<PortLock> lock;
     try {
         // One lock per port, by its base, however the port was named.
@@ -229,13 +218,18 @@ Selection realPort(const std::string& mode, const Request& request)
         lock = PortLock::forRealPort("tenvaro-" + request.port.fileTag(), shared, request.paths.privateLockDirectory,
                                      fallback);
     } catch (const PortError& e) {
-        if (e.kind() == Kind::InUse)
-            throw PortError(Kind::InUse,
-                            inUseMessage(port, e.holder(), processName(e.holder(), request.paths.processes)),
-                            e.holder());
-        throw PortError(Kind::Unavailable, noLockMessage(port, e.what()));
+        PortFacts facts;
+        facts.base = request.port.base();
+        facts.holderPid = e.holder();
+        if (e.kind() == Kind::InUse) {
+            facts.holderName = processName(e.holder(), request.paths.processes);
+            throw PortError(Kind::InUse, Problem::InUse, facts);
+        }
+        facts.cause = std::make_shared<const PortError>(e);
+        throw PortError(Kind::Unavailable, Problem::NoLock, facts);
     }
-    const std::string remark = lock->shared() ? "" : privateLockMessage(port, lock->path(), lock->noSharedReason());
+    const std::string remark =
+        lock->shared() ? "" : privateLockMessage(request.port.base(), lock->path(), lock->noSharedReason());
     if (mode == "auto") {
         Selection chosen = automatic(std::move(lock), request);
         if (!chosen.notice.empty())
@@ -250,10 +244,8 @@ Selection realPort(const std::string& mode, const Request& request)
         chosen.remark = remark;
         return chosen;
     } catch (const PortError& e) {
-        std::string why = "TENVARO_PORTIO=" + mode + ": " + e.what();
-        for (const std::string& sentence : otherPorts(request))
-            why += "; " + sentence;
-        throw PortError(e.kind(), why);
+        Instead instead = otherPorts(request);
+        throw e.through(Setting::Backend, e.kind(), mode, std::move(instead.ports), std::move(instead.usbPrinters));
     }
 }
 
@@ -285,8 +277,13 @@ Selection BackendSelector::select(const Getenv& getenv, const SystemPaths& paths
     std::string mode = valueOf(getenv, "TENVARO_PORTIO");
     if (mode.empty())
         mode = kDefaultMode;
-    if (!knownMode(mode))
-        badConfiguration("TENVARO_PORTIO=" + printable(mode) + " is not a port backend; use one of: " + kModes);
+    if (!knownMode(mode)) {
+        PortFacts facts;
+        facts.variable = "TENVARO_PORTIO";
+        facts.value = mode;
+        facts.detail = kModes;
+        throw PortError(Kind::BadConfiguration, Problem::UnknownBackend, facts);
+    }
 
     Request request{paths,
                     privileges,
@@ -306,7 +303,7 @@ Selection BackendSelector::select(const Getenv& getenv, const SystemPaths& paths
         try {
             trace = TracingPort::openTrace(tracePath);
         } catch (const PortError& e) {
-            badConfiguration(std::string("TENVARO_PORTIO_TRACE: ") + e.what() + kTraceAdvice);
+            throw e.through(Setting::Trace, Kind::BadConfiguration);
         }
     };
     if (!tracePath.empty() && !request.dropping)

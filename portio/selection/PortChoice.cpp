@@ -30,8 +30,12 @@ bool allOf(const std::string& text, int (*is)(int))
 
 [[noreturn]] void reject(const std::string& value, const std::string& why)
 {
-    throw PortError(PortError::Kind::BadConfiguration, std::string(PortChoice::kVariable) + "=" + printable(value) +
-                                                           " " + why + "; give " + PortChoice::kForms);
+    // `why` is this variable's own rule, worded beside the forms it takes.
+    PortFacts facts;
+    facts.variable = PortChoice::kVariable;
+    facts.value = value;
+    facts.detail = why + "; give " + PortChoice::kForms;
+    throw PortError(PortError::Kind::BadConfiguration, PortError::Problem::BadValue, facts);
 }
 
 // "0x278" and "0XD010"; nothing when the text is not written that way.

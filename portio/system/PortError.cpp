@@ -1,23 +1,39 @@
-// A failure below the window, with its message made once.
+// A failure below the window, worded once when it is made.
 #include "PortError.h"
+
+#include "PortMessages.h"
+
+#include <utility>
 
 namespace portio {
 
-PortError::PortError(Kind kind, const std::string& message, long holder)
-    : std::runtime_error(message)
+PortError::PortError(Kind kind, Problem problem, PortFacts facts, std::error_code code)
+    : std::runtime_error(portMessage(problem, facts, code))
     , kind_(kind)
-    , holder_(holder)
+    , problem_(problem)
+    , code_(code)
+    , facts_(std::move(facts))
 {
 }
 
-PortError PortError::fromErrno(Kind kind, Resource resource, const std::string& action, int error)
+PortError PortError::systemCall(Kind kind, std::string operation, PortFacts facts, int error)
 {
-    return PortError(kind, errnoMessage(resource, action, error));
+    facts.operation = std::move(operation);
+    return PortError(kind, Problem::SystemCall, std::move(facts), systemError(error));
 }
 
-PortError PortError::as(Kind kind, const std::string& advice) const
+PortError PortError::as(Kind kind) const { return PortError(kind, problem_, facts_, code_); }
+
+PortError PortError::through(Setting setting, Kind kind, std::string value, std::vector<ListedPort> otherPorts,
+                             std::vector<std::string> usbPrinters) const
 {
-    return PortError(kind, what() + advice, holder_);
+    PortFacts facts = facts_;
+    facts.setting = setting;
+    if (!value.empty())
+        facts.value = std::move(value);
+    facts.otherPorts = std::move(otherPorts);
+    facts.usbPrinters = std::move(usbPrinters);
+    return PortError(kind, problem_, std::move(facts), code_);
 }
 
 } // namespace portio

@@ -1,9 +1,9 @@
 // flock on a per-port file; the holder's pid comes from the kernel.
 #include "PortLock.h"
 
-#include "ErrnoMessage.h"
 #include "LockHolder.h"
-#include "PrintableText.h"
+#include "PortError.h"
+#include "PortMessages.h"
 #include "PrivateDirectory.h"
 #include "RegularFile.h"
 
@@ -69,10 +69,18 @@ bool waitForGuard(const std::function<bool()>& free)
     return true;
 }
 
-std::string holderMessage(const std::string& path, long pid)
+PortFacts lockFacts(const std::string& path, long pid = 0)
 {
-    return printable(path) + " is locked by " +
-           (pid > 0 ? "process " + std::to_string(pid) : std::string("another process"));
+    PortFacts facts;
+    facts.what = kWhat;
+    facts.path = path;
+    facts.holderPid = pid;
+    return facts;
+}
+
+[[noreturn]] void lockedBy(const std::string& path, long pid)
+{
+    throw PortError(PortError::Kind::InUse, PortError::Problem::Locked, lockFacts(path, pid));
 }
 
 // Root's side: the shared lock's descriptor, or none when the directory is
@@ -114,14 +122,6 @@ FileDescriptor openSharedAsUser(int directory, const std::string& name)
     return {};
 }
 
-// Why a real port's shared lock could not be had, and how to get it.
-std::string noSharedLock(const std::string& path)
-{
-    return "its shared lock " + printable(path) +
-           " is missing or not root's (the package makes it at boot, or run \"sudo systemd-tmpfiles --create\"; "
-           "once Tenvaro has run as root, it is there too)";
-}
-
 } // namespace
 
 PortLock::PortLock(std::string path)
@@ -134,8 +134,7 @@ PortLock::PortLock(std::string path)
     struct stat file {};
     if (::fstat(fd_.get(), &file) != 0) {
         const int error = errno;
-        throw PortError::fromErrno(PortError::Kind::Unavailable, Resource::File,
-                                   "examine the lock file " + printable(path_), error);
+        throw PortError::systemCall(PortError::Kind::Unavailable, "examine", lockFacts(path_), error);
     }
     if ((file.st_mode & 07777) != kLockMode)
         ::fchmod(fd_.get(), kLockMode); // made by an older version, open to all
@@ -161,10 +160,10 @@ void PortLock::lock()
     const std::optional<long> pid =
         ::fstat(fd_.get(), &file) == 0 ? lockHolder(file.st_dev, file.st_ino) : std::nullopt;
     if (error != EWOULDBLOCK)
-        throw PortError::fromErrno(PortError::Kind::Unavailable, Resource::File, "lock " + printable(path_), error);
+        throw PortError::systemCall(PortError::Kind::Unavailable, "lock", lockFacts(path_), error);
     if (!takerStillRuns(pid) && waitForGuard(take))
         return;
-    throw PortError(PortError::Kind::InUse, holderMessage(path_, pid.value_or(0)), pid.value_or(0));
+    lockedBy(path_, pid.value_or(0));
 }
 
 std::unique_ptr<PortLock> PortLock::forRealPort(const std::string& name, const std::string& sharedDirectory,
@@ -190,13 +189,14 @@ std::unique_ptr<PortLock> PortLock::forRealPort(const std::string& name, const s
             }
         }
     }
-    if (fallback == Fallback::None)
-        throw PortError(PortError::Kind::Unavailable, noSharedLock(sharedPath) +
-                                                          ", and direct access is never without it, since nothing else "
-                                                          "keeps another user's direct access off the port");
+    if (fallback == Fallback::None) {
+        PortFacts facts;
+        facts.path = sharedPath;
+        throw PortError(PortError::Kind::Unavailable, PortError::Problem::NoSharedLock, facts);
+    }
     const std::string own = privateDirectory.empty() ? PortLock::privateDirectory() : privateDirectory;
     auto lock = std::make_unique<PortLock>(own + "/" + name + "-" + std::to_string(::geteuid()) + ".lock");
-    lock->noSharedReason_ = noSharedLock(sharedPath);
+    lock->noSharedReason_ = noSharedLockReason(sharedPath);
     return lock;
 }
 

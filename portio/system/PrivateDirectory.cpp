@@ -54,8 +54,10 @@ std::vector<std::string> ownAlternatives(const std::string& temporary, const std
 
 [[noreturn]] void cannotMake(const std::string& path, int error)
 {
-    throw PortError::fromErrno(PortError::Kind::Unavailable, Resource::File,
-                               "make the private directory " + printable(path), error);
+    PortFacts facts;
+    facts.what = "the private directory";
+    facts.path = path;
+    throw PortError::systemCall(PortError::Kind::Unavailable, "make", facts, error);
 }
 
 } // namespace

@@ -40,26 +40,36 @@ const char* kindOf(mode_t mode)
     }
 }
 
-// Empty when `status` is a regular file of this user.
-std::string problemWith(const struct stat& status, const std::string& name)
+using Problem = PortError::Problem;
+
+[[noreturn]] void refuse(Problem problem, const PortFacts& file)
 {
-    if (!S_ISREG(status.st_mode))
-        return name + " is " + kindOf(status.st_mode) + ", not a regular file";
-    if (status.st_uid != ::geteuid())
-        return name + " belongs to another user (uid " + std::to_string(status.st_uid) +
-               "); Tenvaro writes only its own user's files";
-    return "";
+    throw PortError(PortError::Kind::Unavailable, problem, file);
 }
 
-[[noreturn]] void refuse(const std::string& problem) { throw PortError(PortError::Kind::Unavailable, problem); }
+[[noreturn]] void failed(const char* operation, const PortFacts& file, int error)
+{
+    throw PortError::systemCall(PortError::Kind::Unavailable, operation, file, error);
+}
 
-struct stat statusOf(const FileDescriptor& fd, const std::string& name)
+// Returns when `status` is a regular file of this user.
+void refuseUnlessOwnRegular(const struct stat& status, PortFacts file)
+{
+    if (!S_ISREG(status.st_mode)) {
+        file.fileType = kindOf(status.st_mode);
+        refuse(Problem::NotRegularFile, file);
+    }
+    if (status.st_uid != ::geteuid()) {
+        file.fileOwner = long(status.st_uid);
+        refuse(Problem::OthersFile, file);
+    }
+}
+
+struct stat statusOf(const FileDescriptor& fd, const PortFacts& file)
 {
     struct stat status {};
-    if (::fstat(fd.get(), &status) != 0) {
-        const int error = errno;
-        refuse(errnoMessage(Resource::File, "examine " + name, error));
-    }
+    if (::fstat(fd.get(), &status) != 0)
+        failed("examine", file, errno);
     return status;
 }
 
@@ -76,12 +86,6 @@ bool othersMayWrite(const struct stat& directory)
 }
 
 // Why a link is not taken for this user's own.
-std::string strangerOf(const struct stat& link)
-{
-    if (link.st_uid != ::geteuid())
-        return "it belongs to uid " + std::to_string(link.st_uid);
-    return "it has " + std::to_string(link.st_nlink) + " names, so a copy of it may have been linked there";
-}
 
 // The path's components in order; a trailing slash asks for a directory.
 std::deque<std::string> componentsOf(const std::string& path)
@@ -108,7 +112,7 @@ std::string joined(const std::string& directory, const std::string& name)
 
 // The path one walk is at, and what it still has to go.
 struct Walk {
-    std::string name; // "the trace file /tmp/x", for messages
+    PortFacts file; // what and where, for messages
     Links links;
     bool create;
     mode_t mode; // a new file's
@@ -123,10 +127,8 @@ struct Walk {
     {
         const bool absolute = !path.empty() && path.front() == '/';
         directory = FileDescriptor(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!directory) {
-            const int error = errno;
-            refuse(errnoMessage(Resource::File, "open " + name, error));
-        }
+        if (!directory)
+            failed("open", file, errno);
         at = absolute ? "/" : "";
     }
 
@@ -136,7 +138,7 @@ struct Walk {
         const ssize_t length = ::readlinkat(link.get(), "", target, sizeof target);
         if (length < 0 || std::size_t(length) >= sizeof target) {
             const int error = length < 0 ? errno : ENAMETOOLONG;
-            refuse(errnoMessage(Resource::File, "open " + name, error));
+            failed("open", file, error);
         }
         return std::string(target, std::size_t(length));
     }
@@ -146,23 +148,24 @@ struct Walk {
     void follow(const FileDescriptor& link, const struct stat& status, const std::string& here, bool last)
     {
         if (last && links == Links::Refuse)
-            refuse(name + " is a symbolic link, not a regular file (in a shared directory no link is followed)");
+            refuse(Problem::LinkInShared, file);
         if (++linksFollowed > kMostLinks)
-            refuse(errnoMessage(Resource::File, "open " + name, ELOOP));
+            failed("open", file, ELOOP);
         const std::string target = targetOf(link);
         // A second name means a hard link to someone's link, made here by
         // whoever may write the directory.
-        if (othersMayWrite(statusOf(directory, name)) && (status.st_uid != ::geteuid() || status.st_nlink > 1))
-            refuse(name + " goes through the symbolic link " + printable(here) +
-                   ", which someone else may have put "
-                   "there (it lies in a directory others may write, and " +
-                   strangerOf(status) +
-                   "), so Tenvaro "
-                   "does not follow it; give the path of its target (" +
-                   printable(target) + ") instead");
+        if (othersMayWrite(statusOf(directory, file)) && (status.st_uid != ::geteuid() || status.st_nlink > 1)) {
+            PortFacts through = file;
+            through.link = here;
+            through.target = target;
+            if (status.st_uid != ::geteuid())
+                through.fileOwner = long(status.st_uid);
+            through.names = status.st_nlink;
+            refuse(Problem::LinkThrough, through);
+        }
         std::deque<std::string> parts = componentsOf(target);
         if (parts.empty())
-            refuse(errnoMessage(Resource::File, "open " + name, ENOENT));
+            failed("open", file, ENOENT);
         if (last)
             lastLink = here;
         rest.insert(rest.begin(), parts.begin(), parts.end());
@@ -175,13 +178,14 @@ struct Walk {
     // (fs.protected_hardlinks=0), another user may have made that name for
     // one of this user's files (.bashrc, a script), which Tenvaro would then
     // write into.
-    void refuseHardLinkPlanted(const struct stat& file, const std::string& here) const
+    void refuseHardLinkPlanted(const struct stat& status, const std::string& here) const
     {
-        if (file.st_nlink > 1 && othersMayWrite(statusOf(directory, name)))
-            refuse(name + " has " + std::to_string(file.st_nlink) + " names and " + printable(here) +
-                   " lies in a directory others may write, so that name may be a hard link someone else made to "
-                   "another of your files; Tenvaro does not write through it: give a file with one name, or one in "
-                   "a directory only you may write");
+        if (status.st_nlink > 1 && othersMayWrite(statusOf(directory, file))) {
+            PortFacts named = file;
+            named.names = status.st_nlink;
+            named.link = here;
+            refuse(Problem::SecondName, named);
+        }
     }
 
     // One component; the file's O_PATH descriptor once the last is reached.
@@ -195,32 +199,33 @@ struct Walk {
         if (!next) {
             const int error = errno;
             if (error != ENOENT || !last || !create || creations++ >= kMostCreations)
-                refuse(errnoMessage(Resource::File, "open " + name, error));
-            if (!lastLink.empty())
-                refuse(name + " is the symbolic link " + printable(lastLink) + " to " + printable(here) +
-                       ", which does not exist; Tenvaro makes a new file only under its own name, never through a "
-                       "link: give the path of the link's target instead");
+                failed("open", file, error);
+            if (!lastLink.empty()) {
+                PortFacts dangling = file;
+                dangling.link = lastLink;
+                dangling.target = here;
+                refuse(Problem::DanglingLink, dangling);
+            }
             // Never through a link: mknod makes the name itself or fails.
             if (::mknodat(directory.get(), component.c_str(), S_IFREG | mode, 0) != 0 && errno != EEXIST) {
                 const int made = errno;
-                refuse(errnoMessage(Resource::File, "create " + name, made));
+                failed("create", file, made);
             }
             rest.push_front(component); // looked at again, whoever made it
             return {};
         }
-        const struct stat status = statusOf(next, name);
+        const struct stat status = statusOf(next, file);
         if (S_ISLNK(status.st_mode)) {
             follow(next, status, here, last);
             return {};
         }
         if (last) {
-            if (const std::string problem = problemWith(status, name); !problem.empty())
-                refuse(problem);
+            refuseUnlessOwnRegular(status, file);
             refuseHardLinkPlanted(status, here);
             return next;
         }
         if (!S_ISDIR(status.st_mode))
-            refuse(errnoMessage(Resource::File, "open " + name, ENOTDIR));
+            failed("open", file, ENOTDIR);
         directory = std::move(next);
         at = here;
         return {};
@@ -232,9 +237,12 @@ struct Walk {
 FileDescriptor findRegularFile(const std::string& path, const std::string& what, Links links, bool create,
                                unsigned mode)
 {
-    Walk walk{what + " " + printable(path), links, create, mode_t(mode & 07777), {}, "", componentsOf(path), 0, 0, ""};
+    PortFacts file;
+    file.what = what;
+    file.path = path;
+    Walk walk{file, links, create, mode_t(mode & 07777), {}, "", componentsOf(path), 0, 0, ""};
     if (walk.rest.empty())
-        refuse(errnoMessage(Resource::File, "open " + walk.name, ENOENT));
+        failed("open", walk.file, ENOENT);
     walk.restartAt(path);
     for (;;) {
         if (FileDescriptor found = walk.step())
@@ -244,19 +252,24 @@ FileDescriptor findRegularFile(const std::string& path, const std::string& what,
 
 FileDescriptor openFound(const FileDescriptor& found, int flags, const std::string& what, const std::string& path)
 {
-    const std::string name = what + " " + printable(path);
+    PortFacts file;
+    file.what = what;
+    file.path = path;
     // The descriptor's own entry reaches the file it was made for, whatever
     // the path names now.
     const std::string self = "/proc/self/fd/" + std::to_string(found.get());
     FileDescriptor fd(::open(self.c_str(), (flags & ~(O_CREAT | O_EXCL | O_NOFOLLOW)) | O_CLOEXEC | O_NOCTTY));
     if (!fd) {
-        const int error = errno;
-        refuse(errnoMessage(Resource::File, "open " + name + " through " + self + " (/proc must be mounted)", error));
+        PortFacts via = file;
+        via.via = self;
+        failed("open", via, errno);
     }
-    const struct stat looked = statusOf(found, name);
-    const struct stat opened = statusOf(fd, name);
-    if (looked.st_dev != opened.st_dev || looked.st_ino != opened.st_ino)
-        refuse("cannot open " + name + ": " + self + " leads elsewhere (/proc is not the kernel's)");
+    const struct stat looked = statusOf(found, file);
+    const struct stat opened = statusOf(fd, file);
+    if (looked.st_dev != opened.st_dev || looked.st_ino != opened.st_ino) {
+        file.via = self;
+        refuse(Problem::ProcElsewhere, file);
+    }
     return fd;
 }
 

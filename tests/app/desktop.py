@@ -31,13 +31,48 @@ FOUND = (0x5A, 0x7F, 0xE4)
 # last writes of start_trace).
 ALL_LOW = (0x00, 0x0B)
 
-# Client-area centres of the window's controls (parent offset + control centre).
-CONTROL_CENTRES = {
-    "D0": (8 + 8 + 8, 8 + 12), "D1": (24, 32 + 12), "D2": (24, 56 + 12), "D3": (24, 80 + 12),
-    "D4": (24, 104 + 12), "D5": (24, 128 + 12), "D6": (24, 152 + 12), "D7": (24, 176 + 12),
-    "Strobe": (112 + 8 + 6, 16 + 8), "AUTOFXIN": (126, 40 + 8), "INIT": (126, 64 + 8),
-    "SLCTIN": (126, 88 + 8), "BitBtn1": (128 + 40, 168 + 20),
-}
+# The window's geometry, read from its one home in the source tree (the
+# package's own tests run from a copy of the source, so it is there too).
+FORM_GEOMETRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ui", "FormGeometry.h")
+
+
+def _form_geometry(path=FORM_GEOMETRY):
+    with open(path, encoding="utf-8") as header:
+        text = header.read()
+    numbers = {name: int(value) for name, value in re.findall(r"\bk(\w+) = (\d+);", text)}
+    places = {name: (parent, int(left), int(top), int(width), int(height)) for name, parent, left, top, width, height
+              in re.findall(r'\{"(\w+)", "(\w+)", (\d+), (\d+), (\d+), (\d+)\}', text)}
+    return numbers, places
+
+
+_NUMBERS, PLACES = _form_geometry()
+# The client area's size and where the window opens.
+CLIENT_SIZE = (_NUMBERS["ClientWidth"], _NUMBERS["ClientHeight"])
+WINDOW_POSITION = (_NUMBERS["Left"], _NUMBERS["Top"])
+
+
+def client_rect(control):
+    """A control's (left, top, width, height) in the client area."""
+    parent, left, top, width, height = PLACES[control]
+    if parent in PLACES:
+        left += PLACES[parent][1]
+        top += PLACES[parent][2]
+    return left, top, width, height
+
+
+# Where a click lands in each control, from its left edge: on a check box's
+# or a radio button's indicator, otherwise in the middle; always halfway down.
+INDICATOR_OFFSET = {"DataGroup": 8, "CtrlGroup": 6}
+
+
+def control_centre(control):
+    left, top, width, height = client_rect(control)
+    return left + INDICATOR_OFFSET.get(PLACES[control][0], width // 2), top + height // 2
+
+
+# Every control a user clicks: all but the two group boxes (the parents).
+CONTROL_CENTRES = {name: control_centre(name) for name in PLACES
+                   if name not in {place[0] for place in PLACES.values()}}
 
 
 # How each window manager the tests use is started: without a session
@@ -525,6 +560,25 @@ def trace_line(kind, address, value):
     """One line of TENVARO_PORTIO_TRACE: "R 0x378 0x00" (a read and the byte
     it returned) or "W 0x37A 0x05" (a write)."""
     return f"{kind} 0x{address:X} 0x{value:02X}"
+
+
+def failed_read_line(address):
+    """The trace's line for a read of `address` that could not read its register."""
+    return f"R 0x{address:X} failed"
+
+
+def children_of(pid):
+    """The processes `pid` has started and that still run."""
+    with open(f"/proc/{pid}/task/{pid}/children") as f:
+        return [int(child) for child in f.read().split()]
+
+
+def child_of(pid):
+    """The one process `pid` started (the program a tool such as strace runs)."""
+    children = children_of(pid)
+    if len(children) != 1:
+        raise AssertionError(f"process {pid} has children {children}")
+    return children[0]
 
 
 def start_trace(found=FOUND):

@@ -3,14 +3,17 @@
 import time
 import unittest
 
-from desktop import ALL_LOW, FOUND, TENVARO, Desktop, PortChecks, Run
+from desktop import ALL_LOW, FOUND, TENVARO, Desktop, PortChecks, Run, client_rect
 
-# Client-area points 2 px inside the right edge of a control, at its middle:
-# group box offset + control's left + width - 2, top + height / 2.
-INSIDE_RIGHT_EDGE = {
-    "D1": (8 + 8 + 81 - 2, 32 + 12),
-    "SLCTIN": (112 + 8 + 89 - 2, 88 + 8),
-}
+
+
+def inside_right_edge(control):
+    """The client-area point 2 px inside the right edge of a control, halfway down."""
+    left, top, width, height = client_rect(control)
+    return left + width - 2, top + height // 2
+
+
+INSIDE_RIGHT_EDGE = {name: inside_right_edge(name) for name in ("D1", "SLCTIN")}
 
 
 class ClicksAtTheEdge(PortChecks):

@@ -2,11 +2,14 @@
 
 import os
 import re
+import shutil
 import signal
+import tempfile
 import unittest
 
-from desktop import (ALL_LOW, FAULTS, FOUND, RECORDED, TENVARO, Desktop, DesktopCase, NestedWeston, PortChecks, Run,
-                     qt_platform, restore_trace, start_trace)
+from desktop import (ALL_LOW, CLIENT_SIZE, FAULTS, FOUND, RECORDED, TENVARO, WINDOW_POSITION, Desktop, DesktopCase,
+                     NestedWeston, PortChecks, Run, child_of, children_of, failed_read_line, qt_platform,
+                     restore_trace, start_trace, trace_line, wait_for)
 
 
 class OnTheDesktop(DesktopCase):
@@ -82,8 +85,8 @@ class OnTheDesktop(DesktopCase):
         self.assertFalse(functions & (0x01 | 0x08 | 0x10), "no 'all', minimise or maximise")
         self.assertFalse(decorations & (0x01 | 0x20 | 0x40), "no 'all', minimise or maximise box")
 
-        self.assertIn("program specified minimum size: 224 by 221", properties)
-        self.assertIn("program specified maximum size: 224 by 221", properties)
+        self.assertIn("program specified minimum size: %d by %d" % CLIENT_SIZE, properties)
+        self.assertIn("program specified maximum size: %d by %d" % CLIENT_SIZE, properties)
         allowed = re.search(r"_NET_WM_ALLOWED_ACTIONS\(ATOM\) = (.*)", properties)
         if refused is None:
             self.assertIsNone(allowed)
@@ -94,7 +97,7 @@ class OnTheDesktop(DesktopCase):
                 self.assertNotIn(action, allowed)
 
         # The frame's outer corner sits where the window always opens.
-        self.assertEqual(desktop.frame_origin(window), (387, 238))
+        self.assertEqual(desktop.frame_origin(window), WINDOW_POSITION)
         # A dialog that is the program's only window ends it when closed.
         desktop.close_box(window)
         self.assertRestored(run, [])
@@ -116,17 +119,19 @@ class OnTheDesktop(DesktopCase):
     def test_a_click_whose_read_fails_writes_nothing_and_the_next_click_reads_again(self):
         run, window = self.start_shown()
         run.cut_port_file()
-        self.desktop.click(window, "D3")  # checked; the read fails: nothing written, the fault shown
+        # Each click whose read fails writes nothing and leaves D3 as the pin is: unchecked.
+        self.desktop.click(window, "D3")  # the read fails: nothing written, the fault shown
         self.desktop.answer_message_box(window)
-        self.desktop.click(window, "D3", reads_only=True)  # unchecked; the same fault, not shown again
+        self.desktop.click(window, "D3", reads_only=True)  # the same fault, not shown again
         run.set_port_bytes((ALL_LOW[0], FOUND[1], ALL_LOW[1]))
         self.desktop.click(window, "D3")  # checked, and read again: pin 5 high
         run.cut_port_file()
-        self.desktop.click(window, "D3")  # unchecked; the fault is back after a click that worked: shown again
+        self.desktop.click(window, "D3")  # the fault is back after a click that worked: shown again; still checked
         self.desktop.answer_message_box(window)
         run.set_port_bytes((0x08, FOUND[1], ALL_LOW[1]))
         self.desktop.click(window, "BitBtn1")
-        self.assertRestored(run, ["R 0x378 0xFF", "R 0x378 0xFF", "R 0x378 0x00", "W 0x378 0x08", "R 0x378 0xFF"])
+        failed = failed_read_line(0x378)
+        self.assertRestored(run, [failed, failed, "R 0x378 0x00", "W 0x378 0x08", failed])
         self.assertEqual(run.stderr.count("the file was truncated"), 2, run.stderr)
 
     def test_escape_does_not_close(self):
@@ -252,6 +257,43 @@ class WhenTheDisplayGoesAway(PortChecks):
 
 
 class WithoutADesktop(unittest.TestCase):
+    def test_a_register_whose_recording_read_failed_is_not_written_back(self):
+        """strace makes the second read of the port file (the control
+        register's, at start) fail with EIO; every later read works. Ended
+        by SIGTERM the program restores; killed, its guard does."""
+        if not shutil.which("strace"):
+            self.skipTest("strace is missing (scripts/setup.sh installs it)")
+        for name, (number, status, says_at_end) in {"SIGTERM": (signal.SIGTERM, 0, True),
+                                                   "SIGKILL": (signal.SIGKILL, -signal.SIGKILL, False)}.items():
+            with self.subTest(name):
+                self.check_unrecorded_control(number, status, says_at_end)
+
+    def check_unrecorded_control(self, number, status, says_at_end):
+        scratch = tempfile.mkdtemp(prefix="tenvaro-recording-")
+        self.addCleanup(shutil.rmtree, scratch, True)
+        sim = os.path.join(scratch, "port")
+        with open(sim, "wb") as f:
+            f.write(bytes(FOUND))
+        run = Run("strace", sim=sim, args=["-qq", "-o", "/dev/null", "-P", sim, "-e", "trace=pread64", "-e",
+                                           "inject=pread64:error=EIO:when=2", TENVARO],
+                  extra_env={"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"})
+        self.addCleanup(run.cleanup)
+        recorded = [trace_line("R", 0x378, FOUND[0]), failed_read_line(0x37A), "W 0x378 0x00", "W 0x37A 0x05"]
+        run.wait_for_trace(len(recorded))
+        program = child_of(run.process.pid)
+        wait_for(lambda: children_of(program), "the guard process")
+        os.kill(program, number)
+        # Its stderr is the guard's too: this waits for both.
+        self.assertEqual(run.wait(), status, run.stderr)
+        # Only the data register goes back; control stays as the lines left it.
+        self.assertEqual(run.trace_lines()[:len(recorded)], recorded)
+        self.assertEqual(run.trace_lines()[-1], trace_line("W", 0x378, FOUND[0]))
+        self.assertNotIn(trace_line("W", 0x37A, FOUND[2]), run.trace_lines())
+        self.assertEqual(run.port_bytes()[:2], FOUND[:2])
+        self.assertIn("Input/output error", run.stderr)
+        said = [line for line in run.stderr.splitlines() if "0x37A" in line and "0x378" not in line]
+        self.assertEqual(len(said), 2 if says_at_end else 1, run.stderr)  # at start (and at the end)
+
     def test_bad_variable_values_exit_2_before_touching_the_port(self):
         cases = {
             "TENVARO_PORTIO": ("simulated", "TENVARO_PORTIO=simulated"),

@@ -11,6 +11,10 @@
 
 #include <memory>
 
+using portio::Db25Pinout;
+using portio::PinInfo;
+using portio::PinRole;
+
 namespace {
 
 // One letter per pin 1..25: H high, L low, G ground.
@@ -24,9 +28,6 @@ QString levelString(const PortRegisters& registers)
                                            : QLatin1Char('L');
     return out;
 }
-
-// The connector pin each controller line drives.
-constexpr int kPinOfLine[ParPort::kLineCount] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 14, 16, 17};
 
 } // namespace
 
@@ -105,7 +106,7 @@ private slots:
         controller.SetLine(std::uint32_t(line), state);
 
         QString expected = levelsBefore;
-        expected[kPinOfLine[line] - 1] = state ? QLatin1Char('H') : QLatin1Char('L');
+        expected[Db25Pinout::kLinePins[line] - 1] = state ? QLatin1Char('H') : QLatin1Char('L');
         QCOMPARE(levelString(registers()), expected);
     }
 

@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -67,20 +68,25 @@ QByteArray bytesOf(const std::optional<PortRegisters>& registers)
     return QByteArray(1, char(registers->data)) + char(registers->status) + char(registers->control);
 }
 
-// Registers that never change and a status write that always fails with
-// `refusal`.
+// Writing the simulated port at `path` refused.
+portio::PortError writeRefused(const std::string& path)
+{
+    portio::PortFacts facts;
+    facts.what = "the simulated port";
+    facts.path = path;
+    return portio::PortError::systemCall(portio::PortError::Kind::Unavailable, "write", facts, EACCES);
+}
+
+// Registers that never change and a status write that always fails, as
+// writing the file at `path` would.
 class RefusingSource : public RegisterSource {
 public:
-    explicit RefusingSource(std::string refusal)
-        : refusal_(std::move(refusal))
+    explicit RefusingSource(std::string path)
+        : refusal_(std::move(path))
     {
     }
     std::optional<PortRegisters> read() override { return PortRegisters{0x00, 0x7F, 0x0B}; }
-    void writeStatus(std::uint8_t) override
-    {
-        if (!refusal_.empty())
-            throw portio::PortError(portio::PortError::Kind::Unavailable, refusal_);
-    }
+    void writeStatus(std::uint8_t) override { throw writeRefused(refusal_); }
     bool canWriteStatus() const override { return true; }
     std::string watchedFile() const override { return {}; }
     std::string description() const override { return "refusing"; }
@@ -216,7 +222,8 @@ private slots:
     // The refusal names a file, and file names may look like markup.
     void aRefusedClickIsShownAsPlainText()
     {
-        monitor_ = std::make_unique<PinMonitor>(std::make_unique<RefusingSource>("cannot write <h1>OK</h1>"));
+        const std::string path = "/tmp/<h1>OK</h1>";
+        monitor_ = std::make_unique<PinMonitor>(std::make_unique<RefusingSource>(path));
         monitor_->show();
         QVERIFY(QTest::qWaitForWindowExposed(monitor_.get()));
         QString text;
@@ -229,7 +236,8 @@ private slots:
             box->close();
         });
         click(10);
-        QCOMPARE(text, QStringLiteral("cannot write <h1>OK</h1>."));
+        QCOMPARE(text, QString::fromUtf8(writeRefused(path).what()) + QLatin1Char('.'));
+        QVERIFY(text.contains(QLatin1String("<h1>OK</h1>")));
         QCOMPARE(format, Qt::PlainText);
     }
 

@@ -20,6 +20,10 @@
 #include <memory>
 #include <unistd.h>
 
+using portio::Db25Pinout;
+using portio::PinInfo;
+using portio::PinRole;
+
 namespace {
 
 QImage grabOnScreen(const QWidget* widget)

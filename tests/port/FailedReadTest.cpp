@@ -7,6 +7,8 @@
 #include "BackendSlot.h"
 #include "FaultReport.h"
 #include "ParPort.h"
+#include "PortMessages.h"
+#include "PortText.h"
 
 #include "FakeEnvironment.h"
 #include "SelectionOutcome.h"
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -31,8 +34,8 @@ struct FailingClick {
     const char* port; // TENVARO_PORT; empty for the default
     Bytes cut;        // the file as it is cut under the controller
     std::uint32_t line;
-    const char* read;  // the trace's address of the line's register
-    std::uint8_t high; // the register once the line went high from kAfterStart
+    std::uint32_t read; // the trace's address of the line's register
+    std::uint8_t high;  // the register once the line went high from kAfterStart
 };
 
 std::ostream& operator<<(std::ostream& out, const FailingClick& c) { return out << c.name; }
@@ -46,23 +49,18 @@ std::vector<std::string> lines(const std::string& text)
     return result;
 }
 
-std::string hexByte(std::uint8_t value)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", value);
-    return text;
-}
-
-class FailedClick : public ::testing::TestWithParam<FailingClick> {
+// The simulated port, chosen as the program chooses it (TENVARO_PORT set to
+// `port` unless empty) and traced, installed as the process's backend.
+class TracedSimulatedPort : public ::testing::Test {
 protected:
-    void SetUp() override
+    void choose(const char* port)
     {
         writeBytes(portFile(), kFound);
         FakeEnvironment env{{{"TENVARO_PORTIO", "sim"},
                              {"TENVARO_PORTIO_SIM", portFile()},
                              {"TENVARO_PORTIO_TRACE", dir_.file("trace")}}};
-        if (*GetParam().port)
-            env.values["TENVARO_PORT"] = GetParam().port;
+        if (*port)
+            env.values["TENVARO_PORT"] = port;
         portio::SystemPaths paths{dir_.file("proc"), dir_.file("dev"), dir_.file("proc"), dir_.file(""), dir_.file("")};
         SelectionOutcome chosen = selectOutcome(env.getter(), paths);
         ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
@@ -91,10 +89,15 @@ private:
     std::unique_ptr<portio::PortBackend> previous_;
 };
 
+class FailedClick : public TracedSimulatedPort, public ::testing::WithParamInterface<FailingClick> {
+protected:
+    void SetUp() override { choose(GetParam().port); }
+};
+
 TEST_P(FailedClick, WritesNothingIsToldAndTheNextClickReadsAgain)
 {
     const FailingClick& c = GetParam();
-    const std::string failedRead = std::string("R ") + c.read + " 0xFF";
+    const std::string failedRead = portio::failedReadLine(c.read);
     {
         ParPort controller;
         ASSERT_EQ(fileBytes(portFile()), kAfterStart);
@@ -111,9 +114,9 @@ TEST_P(FailedClick, WritesNothingIsToldAndTheNextClickReadsAgain)
         writeBytes(portFile(), kAfterStart);
         from = traceLength();
         controller.SetLine(c.line, 1);
-        const std::uint8_t before = kAfterStart[std::string(c.read) == "0x378" ? 0 : 2];
-        EXPECT_EQ(traceFrom(from), (std::vector<std::string>{std::string("R ") + c.read + " " + hexByte(before),
-                                                             std::string("W ") + c.read + " " + hexByte(c.high)}));
+        const std::uint8_t before = kAfterStart[c.read - 0x378];
+        EXPECT_EQ(traceFrom(from), (std::vector<std::string>{portio::traceLine('R', c.read, before),
+                                                             portio::traceLine('W', c.read, c.high)}));
 
         writeBytes(portFile(), c.cut);
         from = traceLength();
@@ -130,11 +133,54 @@ TEST_P(FailedClick, WritesNothingIsToldAndTheNextClickReadsAgain)
               (std::vector<std::string>{"W 0x378 0x5A", "W 0x37A 0xE4"}));
 }
 
+// The simulated file cut between its opening (the selection, which fills a
+// short file) and the controller's recording reads: the start goes on, the
+// trace shows the read that failed, and the end writes nothing made up.
+struct CutAtStart {
+    const char* name;
+    Bytes cut;                          // the file as the controller finds it
+    std::vector<std::string> recording; // the trace of the two recording reads
+    std::vector<std::string> restore;   // the trace of the end
+};
+
+std::ostream& operator<<(std::ostream& out, const CutAtStart& c) { return out << c.name; }
+
+class FailedRecording : public TracedSimulatedPort, public ::testing::WithParamInterface<CutAtStart> {
+protected:
+    void SetUp() override { choose(""); }
+};
+
+TEST_P(FailedRecording, TheEndWritesNothingMadeUpAndSaysSo)
+{
+    const CutAtStart& c = GetParam();
+    writeBytes(portFile(), c.cut);
+    {
+        ParPort controller;
+        const std::vector<std::string> start = traceFrom(0);
+        ASSERT_EQ(start.size(), 4u);
+        EXPECT_EQ(std::vector<std::string>(start.begin(), start.begin() + 2), c.recording);
+        ASSERT_FALSE(controller.StartFault().empty());
+        EXPECT_NE(std::find(faults_.begin(), faults_.end(), controller.StartFault()), faults_.end())
+            << "the start did not tell it";
+    }
+    EXPECT_EQ(traceFrom(4), c.restore);
+    EXPECT_EQ(faults_.back(), portio::notRestoredMessage(c.cut.empty() ? std::vector<std::uint32_t>{0x378, 0x37A}
+                                                                       : std::vector<std::uint32_t>{0x37A}))
+        << "the end did not say what it left";
+    for (const std::string& fault : faults_)
+        portio::endFault(fault);
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Reads, FailedClick,
-    ::testing::Values(FailingClick{"data_line_file_emptied", "", {}, 4, "0x378", 0x08},
-                      FailingClick{"control_line_file_cut_after_data", "", {0x00}, 0, "0x37A", 0x04},
-                      FailingClick{"data_line_on_the_port_at_0x278", "0x278", {}, 4, "0x378", 0x08}),
+    Cuts, FailedRecording,
+    ::testing::Values(CutAtStart{"control_missing", {0x5A}, {"R 0x378 0x5A", "R 0x37A failed"}, {"W 0x378 0x5A"}},
+                      CutAtStart{"file_emptied", {}, {"R 0x378 failed", "R 0x37A failed"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Reads, FailedClick,
+                         ::testing::Values(FailingClick{"data_line_file_emptied", "", {}, 4, 0x378, 0x08},
+                                           FailingClick{"control_line_file_cut_after_data", "", {0x00}, 0, 0x37A, 0x04},
+                                           FailingClick{"data_line_on_the_port_at_0x278", "0x278", {}, 4, 0x378, 0x08}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

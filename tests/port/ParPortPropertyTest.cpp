@@ -2,6 +2,7 @@
 // every line, a spread of states and every register byte.
 #include "FakePortFixture.h"
 
+#include "Db25Pinout.h"
 #include "ParPort.h"
 
 #include <array>
@@ -9,9 +10,8 @@
 
 namespace {
 
-// What the connector shows for a pair of register bytes: pins 2..9 follow the
-// data bits; strobe (1), auto feed (14) and select in (17) are the inverted
-// control bits 0, 1, 3; initialise (16) is control bit 2 as is.
+// What the connector shows for a pair of register bytes, read through the
+// connector's pin table (the controller's masks are not used).
 struct Pins {
     std::array<bool, 12> level; // indexed by line
     std::uint8_t controlHighNibble;
@@ -21,13 +21,13 @@ struct Pins {
 
 Pins pinsOf(std::uint8_t data, std::uint8_t control)
 {
+    using portio::Db25Pinout;
     Pins pins{};
-    pins.level[0] = !(control & 0x01);
-    for (int bit = 0; bit < 8; ++bit)
-        pins.level[1 + bit] = (data >> bit) & 1;
-    pins.level[9] = !(control & 0x02);
-    pins.level[10] = (control & 0x04) != 0;
-    pins.level[11] = !(control & 0x08);
+    for (std::size_t line = 0; line < pins.level.size(); ++line) {
+        const portio::PinInfo& pin = Db25Pinout::pin(Db25Pinout::kLinePins[line]);
+        const std::uint8_t byte = pin.reg == portio::PortRegister::Data ? data : control;
+        pins.level[line] = ((byte & pin.mask) != 0) != pin.inverted;
+    }
     pins.controlHighNibble = control & 0xF0;
     return pins;
 }

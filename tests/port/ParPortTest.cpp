@@ -1,11 +1,13 @@
 // The controller's exact port accesses, against a recording fake.
 #include "FakePortFixture.h"
 
+#include "FaultReport.h"
 #include "ParPort.h"
 
 #include <climits>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -123,6 +125,91 @@ TEST_F(ParPortTest, ASignalAfterTheBackendWasTakenAwayWritesNothing)
     parPort.RestoreFromSignal();
     EXPECT_EQ(port->calls(), Calls{});
     portio::install(std::move(taken));
+}
+
+// A recording read at start that fails: the start goes on (all lines low),
+// but the register it could not read is never written back, by any way of
+// restoring, and the start and the end say so.
+struct UnrecordedCase {
+    const char* name;
+    bool dataFails;
+    bool controlFails;
+    std::function<void(ParPort&)> restore;
+};
+
+std::ostream& operator<<(std::ostream& out, const UnrecordedCase& c) { return out << c.name; }
+
+class UnrecordedTest : public FakePortFixture, public ::testing::WithParamInterface<UnrecordedCase> {
+protected:
+    void SetUp() override
+    {
+        FakePortFixture::SetUp();
+        portio::setFaultHandler([this](const std::string& message) { faults.push_back(message); });
+    }
+    void TearDown() override
+    {
+        portio::setFaultHandler(nullptr);
+        // Each fault is told once per process: the next case may meet it again.
+        for (const std::string& fault : faults)
+            portio::endFault(fault);
+        FakePortFixture::TearDown();
+    }
+    std::vector<std::string> faults;
+};
+
+TEST_P(UnrecordedTest, TheRegisterThatCouldNotBeReadIsNeverWrittenBack)
+{
+    const UnrecordedCase& c = GetParam();
+    c.dataFails ? port->scriptFailedRead(kData) : port->scriptReads(kData, {0x3C});
+    c.controlFails ? port->scriptFailedRead(kControl) : port->scriptReads(kControl, {0xE4});
+    ParPort parPort;
+    EXPECT_EQ(parPort.DataRecorded(), !c.dataFails);
+    EXPECT_EQ(parPort.ControlRecorded(), !c.controlFails);
+    // The start still drives every line low.
+    EXPECT_EQ(Calls(port->calls().begin() + 2, port->calls().end()),
+              (Calls{W(kData, kStartData), W(kControl, kStartControl)}));
+    ASSERT_EQ(faults.size(), 1u) << "the start told nothing";
+    EXPECT_EQ(faults[0], parPort.StartFault());
+
+    port->clearCalls();
+    c.restore(parPort);
+    Calls expected;
+    if (!c.dataFails)
+        expected.push_back(W(kData, 0x3C));
+    if (!c.controlFails)
+        expected.push_back(W(kControl, 0xE4));
+    EXPECT_EQ(port->calls(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, UnrecordedTest,
+    ::testing::Values(
+        UnrecordedCase{"control_then_Restore", false, true, [](ParPort& p) { p.Restore(); }},
+        UnrecordedCase{"data_then_Restore", true, false, [](ParPort& p) { p.Restore(); }},
+        UnrecordedCase{"both_then_Restore", true, true, [](ParPort& p) { p.Restore(); }},
+        UnrecordedCase{"control_then_RestoreFromSignal", false, true, [](ParPort& p) { p.RestoreFromSignal(); }},
+        UnrecordedCase{"data_then_RestoreFromSignal", true, false, [](ParPort& p) { p.RestoreFromSignal(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ParPortTest, BothRegistersRecordedMeansNoStartFault)
+{
+    ParPort parPort;
+    EXPECT_TRUE(parPort.DataRecorded());
+    EXPECT_TRUE(parPort.ControlRecorded());
+    EXPECT_EQ(parPort.StartFault(), "");
+}
+
+TEST_F(ParPortTest, LastReadFailedFollowsEachRead)
+{
+    ParPort parPort;
+    port->scriptFailedRead(kData);
+    parPort.SetLine(1, 1);
+    EXPECT_TRUE(parPort.LastReadFailed());
+    parPort.SetLine(1, 1);
+    EXPECT_FALSE(parPort.LastReadFailed());
+    port->scriptFailedRead(kStatus);
+    parPort.ReadStatus(0);
+    EXPECT_TRUE(parPort.LastReadFailed());
 }
 
 struct SetLineCase {

@@ -61,8 +61,10 @@ TEST(BackendSelector, ALinkAtTheSimulatedPortsLockIsRefusedAndItsTargetKept)
     auto chosen = selectOutcome(env.getter());
     EXPECT_FALSE(chosen.backend);
     EXPECT_EQ(chosen.exitCode(), 2);
-    EXPECT_NE(chosen.badConfiguration().find(dir.file("port.lock") + " is a symbolic link"), std::string::npos)
-        << chosen.badConfiguration();
+    ASSERT_TRUE(chosen.failure);
+    EXPECT_EQ(chosen.failure->problem(), portio::PortError::Problem::LinkInShared) << chosen.badConfiguration();
+    EXPECT_EQ(chosen.failure->facts().path, dir.file("port.lock"));
+    EXPECT_EQ(chosen.failure->facts().setting, portio::Setting::SimulatedLocation);
     EXPECT_EQ(fileText(dir.file("victim")), "keep");
     EXPECT_FALSE(std::filesystem::exists(dir.file("port"))) << "the port was touched";
 }
@@ -70,7 +72,9 @@ TEST(BackendSelector, ALinkAtTheSimulatedPortsLockIsRefusedAndItsTargetKept)
 struct BadCase {
     const char* variable;
     std::string value;
-    const char* mentions; // part of the message that tells the fix
+    portio::PortError::Problem problem;
+    portio::Setting setting; // the variable the failure is told through
+    int error;               // the system's error code; 0 for none
 };
 
 std::ostream& operator<<(std::ostream& out, const BadCase& c) { return out << c.variable << "=" << c.value; }
@@ -86,21 +90,33 @@ TEST_P(BadConfiguration, NamesTheVariableAndTheFixAndExitsWith2BeforeTouchingThe
     auto chosen = selectOutcome(env.getter());
     EXPECT_FALSE(chosen.backend);
     EXPECT_EQ(chosen.exitCode(), 2);
-    EXPECT_NE(chosen.badConfiguration().find(c.variable), std::string::npos) << chosen.badConfiguration();
-    EXPECT_NE(chosen.badConfiguration().find(c.mentions), std::string::npos) << chosen.badConfiguration();
+    ASSERT_TRUE(chosen.failure);
+    const portio::PortError& failure = *chosen.failure;
+    EXPECT_EQ(failure.problem(), c.problem) << failure.what();
+    EXPECT_EQ(failure.facts().setting, c.setting) << failure.what();
+    EXPECT_EQ(failure.code().value(), c.error) << failure.what();
+    if (c.setting == portio::Setting::None) {
+        EXPECT_EQ(failure.facts().variable, c.variable);
+        EXPECT_EQ(failure.facts().value, c.value);
+    }
     if (std::string(c.variable) == "TENVARO_PORTIO") {
         EXPECT_FALSE(std::filesystem::exists(dir.file("port")));
     }
 }
 
+using Problem = portio::PortError::Problem;
+using portio::Setting;
+
 INSTANTIATE_TEST_SUITE_P(
     Variables, BadConfiguration,
-    ::testing::Values(BadCase{"TENVARO_PORTIO", "simulated", "use one of: auto, ppdev, direct, sim"},
-                      BadCase{"TENVARO_PORTIO", "SIM", "use one of: auto, ppdev, direct, sim"},
-                      BadCase{"TENVARO_PORTIO", "lpt1", "use one of: auto, ppdev, direct, sim"},
-                      BadCase{"TENVARO_PORTIO_TRACE", "/nonexistent-dir/trace", "writable directory"},
-                      BadCase{"TENVARO_PORTIO_TRACE", "DIR", "writable directory"},
-                      BadCase{"TENVARO_PORTIO_SIM", "/nonexistent-dir/port", "writable file path"}));
+    ::testing::Values(BadCase{"TENVARO_PORTIO", "simulated", Problem::UnknownBackend, Setting::None, 0},
+                      BadCase{"TENVARO_PORTIO", "SIM", Problem::UnknownBackend, Setting::None, 0},
+                      BadCase{"TENVARO_PORTIO", "lpt1", Problem::UnknownBackend, Setting::None, 0},
+                      BadCase{"TENVARO_PORTIO_TRACE", "/nonexistent-dir/trace", Problem::SystemCall, Setting::Trace,
+                              ENOENT},
+                      BadCase{"TENVARO_PORTIO_TRACE", "DIR", Problem::NotRegularFile, Setting::Trace, 0},
+                      BadCase{"TENVARO_PORTIO_SIM", "/nonexistent-dir/port", Problem::SystemCall,
+                              Setting::SimulatedLocation, ENOENT}));
 
 // ---- Borrowed root: given up once the port is had, before the user's files ----
 
@@ -161,8 +177,9 @@ TEST_P(BorrowedRoot, NotGivenUpEndsBeforeTheWindowWithNothingOpened)
     SelectionOutcome chosen = choose([] { return std::string("could not give up its privileges (no)"); });
     EXPECT_FALSE(chosen.backend);
     EXPECT_EQ(chosen.exitCode(), portio::PortError::exitCode(portio::PortError::Kind::PrivilegesKept));
-    EXPECT_NE(chosen.badConfiguration().find("could not give up its privileges (no)"), std::string::npos)
-        << chosen.badConfiguration();
+    ASSERT_TRUE(chosen.failure);
+    EXPECT_EQ(chosen.failure->problem(), portio::PortError::Problem::PrivilegesKept);
+    EXPECT_EQ(chosen.failure->facts().detail, "could not give up its privileges (no)");
     for (const char* file : {"trace", "port", "port.lock"})
         EXPECT_FALSE(std::filesystem::exists(tree_.file(file))) << file;
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,14 +22,15 @@ protected:
         // A table that shows the port as a parallel port's, so that what
         // stops it is the kernel's answer to ioperm.
         std::ofstream(dir_.file("ioports")) << "0000-0cf7 : PCI Bus 0000:00\n  0378-037a : parport0\n";
-        const std::string reason = directRefusal(0x378, dir_.file("ioports"));
-        if (reason.find("ioperm") == std::string::npos)
+        refusal_ = directRefusal(0x378, dir_.file("ioports"));
+        if (!refusal_ || refusal_->problem() != portio::PortError::Problem::SystemCall)
             GTEST_SKIP() << "this machine grants ioperm; not touching its ports";
         portio::setFaultHandler([this](const std::string& message) { faults_.push_back(message); });
     }
     void TearDown() override { portio::setFaultHandler(nullptr); }
 
     TempDir dir_;
+    std::optional<portio::PortError> refusal_; // ioperm's refusal at start
     std::vector<std::string> faults_;
 };
 
@@ -40,8 +42,10 @@ TEST_F(RefusedDirectPort, ReportsTheFaultOnceWithItsFixAndReadsAnEmptyBus)
     port.write(0x37A, 0x05);
     EXPECT_EQ(port.read(0x37A), 0xFF);
     ASSERT_EQ(faults_.size(), 1u);
-    EXPECT_NE(faults_[0].find("0x378"), std::string::npos) << faults_[0];
-    EXPECT_NE(faults_[0].find("ppdev"), std::string::npos) << "the fix should point to the ppdev way: " << faults_[0];
+    // Told as the same refusal at start is, with its fix.
+    EXPECT_EQ(faults_[0], refusal_->what());
+    EXPECT_EQ(refusal_->facts().resource, portio::Resource::IoPermission);
+    EXPECT_EQ(refusal_->facts().base, 0x378u);
 }
 
 TEST_F(RefusedDirectPort, AddressesOutsideThePortAreNeverAttempted)
@@ -60,12 +64,14 @@ class SystemRangeBase : public ::testing::TestWithParam<std::uint32_t> {};
 
 TEST_P(SystemRangeBase, IsRefusedBeforeAnythingIsTouched)
 {
-    const std::string reason = directRefusal(GetParam());
-    if (reason.find("only on x86") != std::string::npos)
-        GTEST_SKIP() << reason;
-    EXPECT_NE(reason.find("system devices"), std::string::npos) << reason;
-    EXPECT_NE(reason.find("TENVARO_PORT"), std::string::npos) << reason;
-    EXPECT_EQ(reason.find("ioperm"), std::string::npos) << "ioperm was asked for: " << reason;
+    const std::optional<portio::PortError> refusal = directRefusal(GetParam());
+    ASSERT_TRUE(refusal);
+    if (refusal->problem() == portio::PortError::Problem::NoPortIo)
+        GTEST_SKIP() << refusal->what();
+    // Refused for where it is, before ioperm was asked (no system error).
+    EXPECT_EQ(refusal->problem(), portio::PortError::Problem::SystemRange) << refusal->what();
+    EXPECT_EQ(refusal->facts().base, GetParam());
+    EXPECT_FALSE(refusal->code()) << "ioperm was asked for: " << refusal->what();
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, SystemRangeBase,

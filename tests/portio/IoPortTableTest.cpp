@@ -105,15 +105,15 @@ TEST_P(BlindTable, RefusesWhatTheParportDriverDoesNotList)
     std::ofstream(dir.file("empty")) << "";
     FakeParportTree tree;
     tree.addPort("parport0", 0x378);
-    const std::string reason = directRefusal(GetParam().base, dir.file(GetParam().table), tree.parportProc());
-    if (reason.find("only on x86") != std::string::npos)
-        GTEST_SKIP() << reason;
-    const bool blindRefusal = reason.find("CAP_SYS_ADMIN") != std::string::npos;
-    EXPECT_EQ(blindRefusal, GetParam().refused) << reason;
-    if (GetParam().refused) {
-        EXPECT_NE(reason.find("ppdev"), std::string::npos) << reason;
-        EXPECT_NE(reason.find("sudo"), std::string::npos) << reason;
-        EXPECT_EQ(reason.find("ioperm"), std::string::npos) << "ioperm was asked for: " << reason;
+    const std::optional<portio::PortError> refusal =
+        directRefusal(GetParam().base, dir.file(GetParam().table), tree.parportProc());
+    if (refusal && refusal->problem() == portio::PortError::Problem::NoPortIo)
+        GTEST_SKIP() << refusal->what();
+    const bool blindRefusal = refusal && refusal->problem() == portio::PortError::Problem::BlindTable;
+    EXPECT_EQ(blindRefusal, GetParam().refused) << (refusal ? refusal->what() : "not refused");
+    if (blindRefusal) {
+        EXPECT_EQ(refusal->facts().base, GetParam().base);
+        EXPECT_FALSE(refusal->code()) << "ioperm was asked for: " << refusal->what();
     }
 }
 
@@ -130,15 +130,21 @@ TEST(DirectPort, ABaseAnotherDriverOwnsIsRefusedNamingItBeforeIopermIsAskedFor)
 {
     TempDir dir;
     std::ofstream(dir.file("ioports")) << kTable << "  0100-0103 : \x1b[2Jdrv\n";
-    for (const auto& [base, says] : {std::pair<std::uint32_t, std::string>{0x3F8, "belongs to serial: the kernel gave "
-                                                                                  "0x3F8-0x3FF to it"},
-                                     {0x100, "belongs to \\x1B[2Jdrv"}}) {
-        const std::string reason = directRefusal(base, dir.file("ioports"));
-        if (reason.find("only on x86") != std::string::npos)
-            GTEST_SKIP() << reason;
-        EXPECT_NE(reason.find(says), std::string::npos) << reason;
-        EXPECT_NE(reason.find("TENVARO_PORT"), std::string::npos) << reason;
-        EXPECT_EQ(reason.find("ioperm"), std::string::npos) << "ioperm was asked for: " << reason;
+    struct Owned {
+        std::uint32_t base;
+        const char* owner; // as the kernel wrote it; the message makes it printable
+        std::uint32_t first, last;
+    };
+    for (const Owned& c : {Owned{0x3F8, "serial", 0x3F8, 0x3FF}, Owned{0x100, "\x1b[2Jdrv", 0x100, 0x103}}) {
+        const std::optional<portio::PortError> refusal = directRefusal(c.base, dir.file("ioports"));
+        ASSERT_TRUE(refusal);
+        if (refusal->problem() == portio::PortError::Problem::NoPortIo)
+            GTEST_SKIP() << refusal->what();
+        EXPECT_EQ(refusal->problem(), portio::PortError::Problem::ForeignRange) << refusal->what();
+        EXPECT_EQ(refusal->facts().owner, c.owner);
+        EXPECT_EQ(refusal->facts().first, c.first);
+        EXPECT_EQ(refusal->facts().last, c.last);
+        EXPECT_FALSE(refusal->code()) << "ioperm was asked for: " << refusal->what();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -32,6 +33,19 @@ INSTANTIATE_TEST_SUITE_P(Edges, TraceLine,
                                            LineCase{'W', 0xD012, 0xAB, "W 0xD012 0xAB"},
                                            LineCase{'R', 0x0, 0xFF, "R 0x0 0xFF"},
                                            LineCase{'W', 0xFFFFFFFF, 0xFF, "W 0xFFFFFFFF 0xFF"}));
+
+// A read that could not read its register names no byte: none was read.
+TEST(FailedReadLine, IsTheAddressAndFailedWithinTheLineSize)
+{
+    for (const auto& [address, line] :
+         {std::pair<std::uint32_t, const char*>{0x37A, "R 0x37A failed"}, {0xFFFFFFFF, "R 0xFFFFFFFF failed"}}) {
+        EXPECT_EQ(portio::failedReadLine(address), line);
+        char buffer[portio::kTraceLineSize];
+        const std::size_t length = portio::formatFailedReadLine(address, buffer);
+        EXPECT_LT(length, portio::kTraceLineSize) << "no room for the newline";
+        EXPECT_EQ(std::string(buffer, length), line);
+    }
+}
 
 TEST(HexAddress, IsUpperCaseWithoutLeadingZeros)
 {

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Takes the picture of Tenvaro's window under mutter, GNOME's window manager,
-# in its X11 mode (the frame GNOME users see: a close box only, at 387,238),
+# in its X11 mode (the frame GNOME users see: a close box only, at the
+# window's own place),
 # under Xvfb, and checks the frame's place on the way.
 #
 #   mutter-screenshot.sh BUILD_DIR OUTPUT_DIR
@@ -73,9 +74,12 @@ until [ -n "$frame" ]; do
     # shellcheck disable=SC2154 # w, h, x and y come from the eval above
     frame="$((w + $1 + $2))x$((h + $3 + $4))+$((x - $1))+$((y - $3))"
 done
+# The window's own place, from its one home (ui/FormGeometry.h) through desktop.py.
+place=$(python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import desktop; print("+%d+%d" % desktop.WINDOW_POSITION)' \
+    "$(dirname "$0")/../app")
 case $frame in
-*+387+238) ;;
-*) fail "mutter put the frame at $frame, not at 387,238" ;;
+*"$place") ;;
+*) fail "mutter put the frame at $frame, not at $place" ;;
 esac
 
 # Taken again until two pictures running agree: the frame is then painted.

@@ -69,7 +69,7 @@ PINS_PID=$!
 PIDS="$PIDS $PINS_PID"
 PINS_WINDOW=$(window_of $PINS_PID)
 [ -n "$PINS_WINDOW" ] || { cat "$SCRATCH/pins.log"; fail "tenvaro-pins showed no window"; }
-# Beside Tenvaro (which always opens at 387,238), not over it.
+# Beside Tenvaro (which always opens at the same place, ui/FormGeometry.h), not over it.
 xdotool windowmove --sync "$PINS_WINDOW" 680 40
 sleep 1
 import -frame -window "$PINS_WINDOW" "$SCRATCH/pins-before.png"
@@ -77,7 +77,11 @@ import -frame -window "$PINS_WINDOW" "$SCRATCH/pins-before.png"
 # D0, D3 and D6 checked by keyboard (the focus starts on D0), INIT by mouse.
 xdotool windowactivate --sync "$TENVARO_WINDOW"
 xdotool key --delay 50 space Tab Tab Tab space Tab Tab Tab space
-xdotool mousemove --window "$TENVARO_WINDOW" 130 72 click 1
+# INIT's point from the window's geometry, as the process tests click it.
+INIT_AT=$(python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import desktop; print(*desktop.CONTROL_CENTRES["INIT"])' \
+    "$(dirname "$0")/../app")
+# shellcheck disable=SC2086 # two numbers, split on purpose
+xdotool mousemove --window "$TENVARO_WINDOW" $INIT_AT click 1
 i=0
 until [ "$(od -An -tx1 "$TENVARO_PORTIO_SIM" | tr -d ' \n')" = "497f0f" ]; do
     i=$((i + 1)); [ $i -le 50 ] || fail "Tenvaro did not set D0, D3, D6 and INIT: $(od -An -tx1 "$TENVARO_PORTIO_SIM")"

@@ -3,6 +3,7 @@
 
 #include "BackendSlot.h"
 #include "ControllerCalls.h"
+#include "FormGeometry.h"
 #include "PortText.h"
 #include "RecordingPort.h"
 
@@ -10,6 +11,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QHash>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOption>
@@ -209,18 +211,45 @@ private slots:
         expectCalls({R(kData, 0x00), W(kData, 0x80), R(kData, 0x80), W(kData, 0x00), R(kData, 0x00), W(kData, 0x80)});
     }
 
-    void aClickWhoseReadFailsWritesNothingAndTheControlKeepsWhatWasAskedFor()
+    // Nothing was written, so the control goes back to what the pin shows.
+    void aClickWhoseReadFailsWritesNothingAndTheControlShowsThePinAgain()
     {
         port->clearCalls();
         port->scriptFailedRead(kData);
         click(window->D3);
-        QVERIFY(window->D3->isChecked());
+        QVERIFY(!window->D3->isChecked());
         expectCalls({R(kData, 0xFF)});
 
-        // The next click reads again: unchecked, so pin 5 low.
+        // The next click reads again: checked, so pin 5 high.
         click(window->D3);
-        QVERIFY(!window->D3->isChecked());
-        expectCalls({R(kData, 0xFF), R(kData, 0x00), W(kData, 0x00)});
+        QVERIFY(window->D3->isChecked());
+        expectCalls({R(kData, 0xFF), R(kData, 0x00), W(kData, 0x08)});
+    }
+
+    void aRadioWhoseReadFailsGivesTheCheckBackToTheOneBefore_data()
+    {
+        QTest::addColumn<QString>("before"); // the radio raised before; empty for none
+        QTest::newRow("none before") << "";
+        QTest::newRow("INIT before") << "INIT";
+    }
+    void aRadioWhoseReadFailsGivesTheCheckBackToTheOneBefore()
+    {
+        QFETCH(QString, before);
+        auto* earlier = before.isEmpty() ? nullptr : window->findChild<QRadioButton*>(before);
+        if (earlier)
+            click(earlier);
+        port->clearCalls();
+        port->scriptFailedRead(kControl);
+        click(window->SLCTIN);
+        QVERIFY(!window->SLCTIN->isChecked());
+        for (QRadioButton* radio : {window->Strobe, window->AUTOFXIN, window->INIT})
+            QCOMPARE(radio->isChecked(), radio == earlier);
+        expectCalls({R(kControl, 0xFF)});
+
+        // Clicked again, it reads again and takes the check.
+        click(window->SLCTIN);
+        QVERIFY(window->SLCTIN->isChecked());
+        QCOMPARE(port->calls().size(), 3u);
     }
 
     void radioReportsOnlyWhenItBecomesChecked()
@@ -323,9 +352,9 @@ private slots:
     void formHasItsTitleSizePlaceAndFont()
     {
         QCOMPARE(window->windowTitle(), QStringLiteral("Tenvaro"));
-        QCOMPARE(window->size(), QSize(224, 221));
+        QCOMPARE(window->size(), QSize(FormGeometry::kClientWidth, FormGeometry::kClientHeight));
         QCOMPARE(window->minimumSize(), window->maximumSize());
-        QCOMPARE(window->pos(), QPoint(387, 238));
+        QCOMPARE(window->pos(), QPoint(FormGeometry::kLeft, FormGeometry::kTop));
         QCOMPARE(window->windowType(), Qt::Dialog);
         const Qt::WindowFlags flags = window->windowFlags();
         QVERIFY(flags & Qt::WindowCloseButtonHint);
@@ -345,36 +374,21 @@ private slots:
         QTest::addColumn<QString>("parent");
         QTest::addColumn<QRect>("geometry");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("DataGroup") << "DataGroup"
-                                   << "ParPortDemo" << QRect(8, 0, 97, 209) << "";
-        QTest::newRow("D0") << "D0"
-                            << "DataGroup" << QRect(8, 8, 65, 25) << "2: D0";
-        QTest::newRow("D1") << "D1"
-                            << "DataGroup" << QRect(8, 32, 81, 25) << "3: D1";
-        QTest::newRow("D2") << "D2"
-                            << "DataGroup" << QRect(8, 56, 73, 25) << "4: D2";
-        QTest::newRow("D3") << "D3"
-                            << "DataGroup" << QRect(8, 80, 73, 25) << "5: D3";
-        QTest::newRow("D4") << "D4"
-                            << "DataGroup" << QRect(8, 104, 73, 25) << "6: D4";
-        QTest::newRow("D5") << "D5"
-                            << "DataGroup" << QRect(8, 128, 73, 25) << "7: D5";
-        QTest::newRow("D6") << "D6"
-                            << "DataGroup" << QRect(8, 152, 73, 25) << "8: D6";
-        QTest::newRow("D7") << "D7"
-                            << "DataGroup" << QRect(8, 176, 73, 25) << "9: D7";
-        QTest::newRow("CtrlGroup") << "CtrlGroup"
-                                   << "ParPortDemo" << QRect(112, 0, 105, 113) << "";
-        QTest::newRow("Strobe") << "Strobe"
-                                << "CtrlGroup" << QRect(8, 16, 81, 17) << "1: #STROBE";
-        QTest::newRow("AUTOFXIN") << "AUTOFXIN"
-                                  << "CtrlGroup" << QRect(8, 40, 89, 17) << "14 :AUTOFX";
-        QTest::newRow("INIT") << "INIT"
-                              << "CtrlGroup" << QRect(8, 64, 81, 17) << "16: INIT";
-        QTest::newRow("SLCTIN") << "SLCTIN"
-                                << "CtrlGroup" << QRect(8, 88, 89, 17) << "17: SLCTIN";
-        QTest::newRow("BitBtn1") << "BitBtn1"
-                                 << "ParPortDemo" << QRect(128, 168, 81, 41) << "閉じる(&C)";
+        const QHash<QString, QString> captions = {
+            {"D0", "2: D0"},           {"D1", "3: D1"},
+            {"D2", "4: D2"},           {"D3", "5: D3"},
+            {"D4", "6: D4"},           {"D5", "7: D5"},
+            {"D6", "8: D6"},           {"D7", "9: D7"},
+            {"Strobe", "1: #STROBE"},  {"AUTOFXIN", "14 :AUTOFX"},
+            {"INIT", "16: INIT"},      {"SLCTIN", "17: SLCTIN"},
+            {"BitBtn1", "閉じる(&C)"},
+        };
+        for (const FormGeometry::Place& at : FormGeometry::kControls) {
+            const QString name = QString::fromLatin1(at.name.data(), qsizetype(at.name.size()));
+            QTest::newRow(qPrintable(name))
+                << name << QString::fromLatin1(at.parent.data(), qsizetype(at.parent.size()))
+                << QRect(at.left, at.top, at.width, at.height) << captions.value(name);
+        }
     }
     void controlsSitWhereTheFormPutsThem()
     {

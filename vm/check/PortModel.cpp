@@ -1,28 +1,24 @@
 // Pins, registers and the writes a session makes, modelled from the port's
-// wiring.
+// wiring (the connector's pin table).
 #include "PortModel.h"
 
+#include "Db25Pinout.h"
 #include "PortText.h"
 
 namespace vm {
 namespace {
 
-struct Pin {
-    bool control; // else data
-    unsigned bit;
-    bool inverted; // the port inverts this control bit on the connector
-};
-
-// DB-25 pins 1 (strobe), 2-9 (data 0-7), 14 (auto feed), 16 (initialise),
-// 17 (select in), in line order.
-constexpr Pin kPins[12] = {
-    {true, 0, true},   {false, 0, false}, {false, 1, false}, {false, 2, false}, {false, 3, false}, {false, 4, false},
-    {false, 5, false}, {false, 6, false}, {false, 7, false}, {true, 1, true},   {true, 2, false},  {true, 3, true},
-};
-
-std::uint8_t withBit(std::uint8_t value, unsigned bit, bool set)
+// The connector's output pin on line `line`, from the one pin table.
+const portio::PinInfo& linePin(std::uint32_t line)
 {
-    return set ? std::uint8_t(value | (1u << bit)) : std::uint8_t(value & ~(1u << bit));
+    return portio::Db25Pinout::pin(portio::Db25Pinout::kLinePins.at(line));
+}
+
+bool onControl(const portio::PinInfo& pin) { return pin.reg == portio::PortRegister::Control; }
+
+std::uint8_t withBits(std::uint8_t value, std::uint8_t mask, bool set)
+{
+    return set ? std::uint8_t(value | mask) : std::uint8_t(value & ~mask);
 }
 
 } // namespace
@@ -56,13 +52,13 @@ std::vector<RegisterWrite> PortModel::sessionWrites(const std::vector<Step>& ste
     data_ = 0x00;
     control_ = 0x05;
     for (const Step& step : steps) {
-        const Pin pin = kPins[step.line];
+        const portio::PinInfo& pin = linePin(step.line);
         const bool bitSet = (step.state == 1) != pin.inverted;
-        if (pin.control) {
-            control_ = withBit(controlAsRead(), pin.bit, bitSet);
+        if (onControl(pin)) {
+            control_ = withBits(controlAsRead(), pin.mask, bitSet);
             writes.push_back({kControl, control_});
         } else {
-            data_ = withBit(data_, pin.bit, bitSet);
+            data_ = withBits(data_, pin.mask, bitSet);
             writes.push_back({kData, data_});
         }
     }
@@ -85,8 +81,8 @@ std::vector<RegisterWrite> PortModel::onTheWire(const std::vector<RegisterWrite>
 
 int PortModel::pinLevel(std::uint32_t line, std::uint8_t data, std::uint8_t control)
 {
-    const Pin pin = kPins[line];
-    const bool bitSet = ((pin.control ? control : data) >> pin.bit) & 1;
+    const portio::PinInfo& pin = linePin(line);
+    const bool bitSet = ((onControl(pin) ? control : data) & pin.mask) != 0;
     return bitSet != pin.inverted ? 1 : 0;
 }
 

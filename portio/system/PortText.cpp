@@ -49,4 +49,22 @@ std::string traceLine(char kind, std::uint32_t address, std::uint8_t value)
     return std::string(line, formatTraceLine(kind, address, value, line));
 }
 
+std::size_t formatFailedReadLine(std::uint32_t address, char* out) noexcept
+{
+    constexpr char kFailed[] = " failed";
+    char* end = out;
+    *end++ = 'R';
+    *end++ = ' ';
+    end = putHex(end, address, 1);
+    for (const char* c = kFailed; *c; ++c)
+        *end++ = *c;
+    return std::size_t(end - out);
+}
+
+std::string failedReadLine(std::uint32_t address)
+{
+    char line[kTraceLineSize];
+    return std::string(line, formatFailedReadLine(address, line));
+}
+
 } // namespace portio

@@ -1,7 +1,8 @@
 // How ports, their addresses and port accesses are written as text: the
 // variable that names a port, "0x378", "378" in file names, and the trace
-// line "R 0x378 0x00" (a read, with the byte read) or "W 0x37A 0x05"
-// (a write). Every trace line that is written or compared is made here.
+// line "R 0x378 0x00" (a read, with the byte read), "R 0x37A failed" (a
+// read that could not read its register) or "W 0x37A 0x05" (a write).
+// Every trace line that is written or compared is made here.
 #pragma once
 
 #include <cstddef>
@@ -29,5 +30,10 @@ std::size_t formatTraceLine(char kind, std::uint32_t address, std::uint8_t value
 
 // The same line as a string.
 std::string traceLine(char kind, std::uint32_t address, std::uint8_t value);
+
+// The line of a read of `address` that failed ("R 0x37A failed"), as
+// formatTraceLine writes its lines. Async-signal-safe.
+std::size_t formatFailedReadLine(std::uint32_t address, char* out) noexcept;
+std::string failedReadLine(std::uint32_t address);
 
 } // namespace portio
