@@ -317,7 +317,7 @@ std::error_code systemError(int error) { return {error, std::generic_category()}
 
 std::string portMessage(Problem problem, const PortFacts& facts, const std::error_code& code)
 {
-    const std::string plain = plainMessage(problem, facts, code);
+    std::string plain = plainMessage(problem, facts, code);
     switch (facts.setting) {
     case Setting::None:
         break;

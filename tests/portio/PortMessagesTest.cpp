@@ -128,7 +128,7 @@ struct FactsCase {
 
 std::ostream& operator<<(std::ostream& out, const FactsCase& c) { return out << c.name; }
 
-PortFacts facts(std::function<void(PortFacts&)> fill)
+PortFacts facts(const std::function<void(PortFacts&)>& fill)
 {
     PortFacts made;
     fill(made);
