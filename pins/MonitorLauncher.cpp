@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -62,9 +63,16 @@ LaunchPlan openSimulated(const QCommandLineParser& parser, const portio::ChosenP
     }
 }
 
+// The port Tenvaro drives by default too; when that is not 0x378, the line
+// saying which, once.
 portio::ChosenPort chosenPort()
 {
-    return portio::PortChoice::parse(std::getenv(portio::PortChoice::kVariable), portio::ParportDirectory());
+    static bool told = false;
+    portio::PortChoice::Choice choice =
+        portio::PortChoice::choose(std::getenv(portio::PortChoice::kVariable), portio::ParportDirectory());
+    if (!choice.note.empty() && !std::exchange(told, true))
+        std::fprintf(stderr, "tenvaro-pins: %s\n", choice.note.c_str());
+    return choice.port;
 }
 
 // The real port TENVARO_PORT chooses, taken once: by beforeQt while

@@ -25,6 +25,8 @@ PortBackend& current()
         return *installed();
     }
     install(std::move(chosen.backend));
+    if (!chosen.portNote.empty())
+        std::fprintf(stderr, "Tenvaro: %s\n", chosen.portNote.c_str());
     setStartupOutcome({std::nullopt, std::move(chosen.notice)});
     // Borrowed root was given up in the selection, as soon as the port was
     // had. Root logged in directly keeps it; having needed it for direct

@@ -1,6 +1,7 @@
 // The port's obstacles, worded with the way past each.
 #include "PortMessages.h"
 
+#include "PortLayout.h"
 #include "PortText.h"
 #include "PrintableText.h"
 
@@ -38,10 +39,12 @@ std::string noPortMessage(std::uint32_t base, const std::vector<std::uint32_t>& 
 std::string portHeldMessage(std::uint32_t base, const std::string& device, const std::vector<std::string>& holders)
 {
     const std::string who = holders.empty() ? "another driver or program" : joined(holders);
+    // The printer driver is no obstacle while idle (the claim is made
+    // beside it); only a print job being sent is.
     std::string fix = "close that program first";
     for (const std::string& holder : holders) {
-        if (holder.find("lp printer driver") != std::string::npos)
-            fix = "unload the printer driver (sudo modprobe -r lp) or close that program first";
+        if (holder.find("lp printer driver") != std::string::npos && holder.find("printing") != std::string::npos)
+            fix = "wait until the printer has been sent its job, then start Tenvaro again";
     }
     return "cannot claim the parallel port at " + hexAddress(base) + " through " + device + ": it is held by " + who +
            " (" + fix + ")";
@@ -102,6 +105,14 @@ std::string otherPortsMessage(const std::vector<ListedPort>& ports)
     const std::string variable = kPortVariable;
     return "the parallel ports this machine has: " + joined(described) + "; to use one, start Tenvaro with " +
            variable + " set to its base address or device, e.g. " + variable + "=" + hexAddress(ports.front().base);
+}
+
+std::string defaultPortMessage(const std::string& device, std::uint32_t base)
+{
+    const std::string variable = kPortVariable;
+    return "no parallel port at " + hexAddress(PortLayout::kStandardBase) +
+           ", so the one the kernel lists first: " + device + " at " + hexAddress(base) + " (set " + variable +
+           " to choose another)";
 }
 
 std::string usbPrinterMessage(const std::vector<std::string>& adapters)

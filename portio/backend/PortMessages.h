@@ -54,6 +54,10 @@ struct ListedPort {
 // when there is none.
 std::string otherPortsMessage(const std::vector<ListedPort>& ports);
 
+// TENVARO_PORT is unset and the kernel lists no port at the standard base:
+// `device` ("/dev/parport0") at `base` is driven instead, and how to choose.
+std::string defaultPortMessage(const std::string& device, std::uint32_t base);
+
 // `adapters` ("/dev/usb/lp0") are USB printer adapters, which cannot be
 // driven line by line, and what can; empty when there is none.
 std::string usbPrinterMessage(const std::vector<std::string>& adapters);

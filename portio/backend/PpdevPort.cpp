@@ -1,6 +1,7 @@
 // ppdev ioctls behind the byte-wide port operations.
 #include "PpdevPort.h"
 
+#include "CallDeadline.h"
 #include "ErrnoMessage.h"
 #include "FaultReport.h"
 #include "ParportDirectory.h"
@@ -11,6 +12,7 @@
 #include "PrintableText.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
@@ -23,6 +25,10 @@ namespace {
 // PPWCONTROL hands bits 0-3 to the port; bit 5 would silently turn the data
 // lines into inputs, and the kernel keeps bit 4 (interrupts) for itself.
 constexpr std::uint8_t kControlLines = 0x0F;
+
+// A claim beside an idle printer driver is granted at once; one that takes
+// longer waits for a print job.
+constexpr std::chrono::milliseconds kClaimWait{500};
 
 [[noreturn]] void fail(const std::string& message, PortError::Kind kind = PortError::Kind::Unavailable)
 {
@@ -43,29 +49,63 @@ void PpdevPort::open(const ParportDirectory& directory)
     if (!port)
         fail(noPortMessage(base_, directory.bases()));
     device_ = directory.devicePath(*port);
+    openDevice();
+    if (claimExclusively())
+        return;
+    // Refused since others are registered. The printer driver alone, idle,
+    // lets a claim beside it through at once, and the kernel then keeps it
+    // off the port until the release: a print job sent meanwhile waits.
+    if (directory.onlyIdlePrinterDriver(*port) && claimBesidePrinter())
+        return;
+    fail(portHeldMessage(base_, printable(device_), directory.holders(*port)), PortError::Kind::Held);
+}
+
+void PpdevPort::openDevice()
+{
     fd_.reset(::open(device_.c_str(), O_RDWR | O_CLOEXEC));
     if (!fd_) {
         const int error = errno;
         fail(errnoMessage(Resource::ParportDevice, "open " + printable(device_), error));
     }
-    claim(directory, *port);
 }
 
-void PpdevPort::claim(const ParportDirectory& directory, const std::string& port)
+bool PpdevPort::claimExclusively()
 {
     if (::ioctl(fd_.get(), PPEXCL) != 0) {
         const int error = errno;
         fail(errnoMessage(Resource::ParportDevice, "ask for exclusive use of " + printable(device_), error));
     }
-    if (::ioctl(fd_.get(), PPCLAIM) != 0) {
-        const int error = errno;
-        // ENXIO here means the port exists (the kernel listed it) but others
-        // are registered on it, so an exclusive claim cannot be granted.
-        if (error == ENXIO)
-            fail(portHeldMessage(base_, printable(device_), directory.holders(port)), PortError::Kind::Held);
-        fail(errnoMessage(Resource::ParportDevice, "claim " + printable(device_), error));
+    if (::ioctl(fd_.get(), PPCLAIM) == 0) {
+        claimed_ = true;
+        return true;
     }
-    claimed_ = true;
+    const int error = errno;
+    // ENXIO here means the port exists (the kernel listed it) but others
+    // are registered on it, so an exclusive claim cannot be granted.
+    if (error != ENXIO)
+        fail(errnoMessage(Resource::ParportDevice, "claim " + printable(device_), error));
+    return false;
+}
+
+bool PpdevPort::claimBesidePrinter()
+{
+    // The refused registration stays exclusive on its descriptor: a new one.
+    openDevice();
+    int error = 0;
+    {
+        // A print job that began since the look waits for nobody: the claim
+        // would wait for it, so it is given up.
+        const CallDeadline deadline(kClaimWait);
+        if (::ioctl(fd_.get(), PPCLAIM) == 0) {
+            claimed_ = true;
+            shared_ = true;
+            return true;
+        }
+        error = errno;
+    }
+    if (error == EINTR || error == ENXIO)
+        return false; // someone came first: named by the caller
+    fail(errnoMessage(Resource::ParportDevice, "claim " + printable(device_), error));
 }
 
 PpdevPort::~PpdevPort()

@@ -269,7 +269,20 @@ Selection BackendSelector::select(const Getenv& getenv, const SystemPaths& paths
                     ParportDirectory(paths.parportProc, paths.devices, paths.processes),
                     ChosenPort(),
                     valueOf(getenv, "TENVARO_PORTIO_SIM")};
-    request.port = PortChoice::parse(getenv(PortChoice::kVariable), request.directory);
+    // Under direct access the hardware may have a port at 0x378 that the
+    // kernel's driver never probed (loaded for a card's base only).
+    PortChoice::Probe probe;
+    if (mode == "direct")
+        probe = [](std::uint32_t base) {
+            try {
+                DirectPort::check(base);
+                return true;
+            } catch (const PortError&) {
+                return false;
+            }
+        };
+    PortChoice::Choice choice = PortChoice::choose(getenv(PortChoice::kVariable), request.directory, probe);
+    request.port = choice.port;
 
     // Opened before any backend touches the port, so that a bad path costs
     // nothing but the message; kept for the trace itself. With root to give
@@ -288,6 +301,7 @@ Selection BackendSelector::select(const Getenv& getenv, const SystemPaths& paths
         openTrace();
 
     Selection chosen = chosenBackend(mode, request);
+    chosen.portNote = std::move(choice.note);
     if (!tracePath.empty() && !trace)
         openTrace();
     // The trace shows the addresses the controller used, before they move.

@@ -1,5 +1,6 @@
 // Chooses the port and its backend from the environment:
-//   TENVARO_PORT          which port (see PortChoice); unset means 0x378
+//   TENVARO_PORT          which port (see PortChoice); unset means the
+//                         machine's: 0x378, or the first the kernel lists
 //   TENVARO_PORTIO        which backend (see kModes); unset means auto
 //   TENVARO_PORTIO_TRACE  a file to append a line per port call to
 //   TENVARO_PORTIO_SIM    the simulated port's file
@@ -40,6 +41,9 @@ struct Selection {
     // simulated port stands in for a missing one): why, shown before the
     // window.
     std::string notice;
+    // The port was chosen for the user, elsewhere than 0x378: one line
+    // naming it, for stderr (see PortChoice::choose).
+    std::string portNote;
     // The backend needed root only to be set up (direct access): the process
     // should give up its privileges now, or say that it keeps them.
     bool dropPrivileges = false;

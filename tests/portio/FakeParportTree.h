@@ -41,6 +41,11 @@ public:
     {
         std::filesystem::create_directories(parportProc() + "/" + port + "/devices/" + device);
     }
+    // Who holds the port now, as devices/active names it ("none" when free).
+    void setActive(const std::string& port, const std::string& device)
+    {
+        std::ofstream(parportProc() + "/" + port + "/devices/active") << device << "\n";
+    }
     // A process with `target` open on descriptor 3.
     void addProcess(int pid, const std::string& comm, const std::string& target)
     {

@@ -25,9 +25,12 @@ using Env = FakeEnvironment;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-SelectionOutcome choose(const FakeParportTree& tree, const std::string& mode)
+// `port` is TENVARO_PORT, unset when null.
+SelectionOutcome choose(const FakeParportTree& tree, const std::string& mode, const char* port = nullptr)
 {
     Env env{{{"TENVARO_PORTIO", mode}, {"TENVARO_PORTIO_SIM", tree.file("port")}}};
+    if (port)
+        env.values["TENVARO_PORT"] = port;
     return selectOutcome(env.getter(), tree.paths());
 }
 
@@ -124,7 +127,7 @@ TEST(RealPortSelection, PpdevNamesTheBasesTheKernelDoesList)
 {
     FakeParportTree tree;
     tree.addPort("parport0", 0x278);
-    SelectionOutcome chosen = choose(tree, "ppdev");
+    SelectionOutcome chosen = choose(tree, "ppdev", "0x378");
     EXPECT_TRUE(contains(chosen.portUnavailable(), "the kernel lists ports at 0x278 only")) << chosen.portUnavailable();
 }
 
@@ -139,6 +142,7 @@ struct MissingPortCase {
     std::vector<std::string> usbPrinters;                 // under /dev/usb
     std::vector<std::string> told;
     std::vector<std::string> notTold;
+    const char* port = nullptr; // TENVARO_PORT
 };
 
 std::ostream& operator<<(std::ostream& out, const MissingPortCase& c) { return out << c.name; }
@@ -153,7 +157,7 @@ TEST_P(MissingPort, TellsWhatTheMachineHasInstead)
         tree.addPort(name, base);
     for (const std::string& name : c.usbPrinters)
         tree.addUsbPrinter(name);
-    SelectionOutcome chosen = choose(tree, c.mode);
+    SelectionOutcome chosen = choose(tree, c.mode, c.port);
     ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
     const std::string told = std::string(c.mode) == "auto" ? chosen.notice : chosen.portUnavailable();
     for (std::string part : c.told) {
@@ -192,7 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
                         {{"parport0", 0x278}},
                         {"lp0"},
                         {"the kernel lists ports at 0x278 only", "TENVARO_PORT=0x278", kUsbAdapters},
-                        {}},
+                        {},
+                        "0x378"},
         // The port is there (ppdev's device node is not): an adapter beside
         // it is no answer.
         MissingPortCase{"the_port_listed_beside_a_usb_printer_adapter",
