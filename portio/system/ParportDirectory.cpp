@@ -166,7 +166,12 @@ std::vector<std::string> ParportDirectory::holders(const std::string& port) cons
     std::vector<std::string> described;
     const std::string device = printable(devicePath(port));
     const std::string holding = active(port);
-    for (const std::string& name : registered(port)) {
+    // The kernel may list a claimant as active without an entry of its own
+    // (a ppdev user): it is one of them all the same.
+    std::vector<std::string> names = registered(port);
+    if (!holding.empty() && holding != "none" && std::find(names.begin(), names.end(), holding) == names.end())
+        names.push_back(holding);
+    for (const std::string& name : names) {
         if (startsWith(name, "lp")) {
             described.push_back("the lp printer driver (" + printable(name) + ")" +
                                 (name == holding ? ", printing" : ""));
@@ -178,8 +183,6 @@ std::vector<std::string> ParportDirectory::holders(const std::string& port) cons
             described.push_back("the " + printable(name) + " driver");
         }
     }
-    if (described.empty() && !holding.empty() && holding != "none")
-        described.push_back(printable(holding));
     return described;
 }
 

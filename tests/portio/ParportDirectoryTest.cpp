@@ -123,6 +123,21 @@ TEST(ParportDirectory, ThePrinterDriverHoldingThePortIsSaidToBePrinting)
     EXPECT_EQ(directory.holders("parport0"), std::vector<std::string>{"the lp printer driver (lp0), printing"});
 }
 
+TEST(ParportDirectory, AClaimantListedOnlyAsActiveIsNamedBesideThePrinterDriver)
+{
+    FakeParportTree tree;
+    tree.addPort("parport0", 0x378);
+    tree.registerDevice("parport0", "lp0");
+    tree.setActive("parport0", "ppdev0");
+    tree.addProcess(4242, "holder", tree.devices() + "/parport0");
+    const ParportDirectory directory(tree.parportProc(), tree.devices(), tree.processes());
+
+    const std::vector<std::string> holders = directory.holders("parport0");
+    ASSERT_EQ(holders.size(), 2u);
+    EXPECT_EQ(holders[0], "the lp printer driver (lp0)");
+    EXPECT_NE(holders[1].find("process 4242 (holder)"), std::string::npos) << holders[1];
+}
+
 // Beside whom a claim is granted without waiting: the printer driver alone,
 // while it sends nothing.
 struct BesideCase {
