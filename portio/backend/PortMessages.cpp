@@ -5,6 +5,8 @@
 #include "PortText.h"
 #include "PrintableText.h"
 
+#include <cctype>
+
 namespace portio {
 namespace {
 
@@ -105,6 +107,20 @@ std::string otherPortsMessage(const std::vector<ListedPort>& ports)
     const std::string variable = kPortVariable;
     return "the parallel ports this machine has: " + joined(described) + "; to use one, start Tenvaro with " +
            variable + " set to its base address or device, e.g. " + variable + "=" + hexAddress(ports.front().base);
+}
+
+std::string unlistedCardMessage(const std::vector<UnlistedCard>& cards)
+{
+    if (cards.empty())
+        return "";
+    const UnlistedCard& card = cards.front();
+    std::string base = hexAddress(card.ioBase);
+    for (char& c : base)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return "the PCI parallel card " + printable(card.slot) + " has I/O ports at " + hexAddress(card.ioBase) +
+           ", but the parport_pc driver has not taken its port: load the driver with that base (sudo modprobe "
+           "parport_pc io=" +
+           base + " irq=none, or with the base the card's manual gives)";
 }
 
 std::string defaultPortMessage(const std::string& device, std::uint32_t base)

@@ -54,6 +54,15 @@ struct ListedPort {
 // when there is none.
 std::string otherPortsMessage(const std::vector<ListedPort>& ports);
 
+// PCI parallel cards ("0000:03:00.0" with its first I/O range) whose port
+// the kernel does not list: the driver is to be loaded with that base; empty
+// when there is none.
+struct UnlistedCard {
+    std::string slot;
+    std::uint32_t ioBase;
+};
+std::string unlistedCardMessage(const std::vector<UnlistedCard>& cards);
+
 // TENVARO_PORT is unset and the kernel lists no port at the standard base:
 // `device` ("/dev/parport0") at `base` is driven instead, and how to choose.
 std::string defaultPortMessage(const std::string& device, std::uint32_t base);

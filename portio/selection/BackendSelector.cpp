@@ -6,6 +6,7 @@
 #include "LockedPort.h"
 #include "NullPort.h"
 #include "ParportDirectory.h"
+#include "PciParallelCards.h"
 #include "PortChoice.h"
 #include "PortLock.h"
 #include "PortMessages.h"
@@ -18,6 +19,7 @@
 #include "SimulatedPort.h"
 #include "TracingPort.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <optional>
@@ -145,8 +147,15 @@ std::vector<std::string> otherPorts(const Request& request)
     std::vector<ListedPort> ports;
     for (const ParportDirectory::Port& port : directory.listing())
         ports.push_back({printable(directory.devicePath(port.name)), port.base, directory.holders(port.name)});
+    const std::vector<std::uint32_t> listed = directory.bases();
+    std::vector<UnlistedCard> unlisted;
+    for (const PciParallelCards::Card& card : PciParallelCards(request.paths.pciDevices).cards()) {
+        if (std::find(listed.begin(), listed.end(), card.ioBase) == listed.end())
+            unlisted.push_back({card.slot, card.ioBase});
+    }
     std::vector<std::string> sentences;
-    for (std::string sentence : {otherPortsMessage(ports), usbPrinterMessage(directory.usbPrinters())}) {
+    for (std::string sentence :
+         {otherPortsMessage(ports), unlistedCardMessage(unlisted), usbPrinterMessage(directory.usbPrinters())}) {
         if (!sentence.empty())
             sentences.push_back(std::move(sentence));
     }

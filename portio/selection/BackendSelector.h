@@ -65,6 +65,7 @@ struct SystemPaths {
     std::string processes = "/proc";
     std::string lockDirectory;        // the shared lock's; empty: PortLock::kSharedDirectory
     std::string privateLockDirectory; // empty: PortLock::privateDirectory(), when needed
+    std::string pciDevices = "/sys/bus/pci/devices";
 };
 
 class BackendSelector {

@@ -131,6 +131,34 @@ TEST(RealPortSelection, PpdevNamesTheBasesTheKernelDoesList)
     EXPECT_TRUE(contains(chosen.portUnavailable(), "the kernel lists ports at 0x278 only")) << chosen.portUnavailable();
 }
 
+// sysfs's resource lines: an empty BAR, then two I/O ranges (flags 0x40101).
+const std::string kCardRanges = "0x0000000000000000 0x0000000000000000 0x0000000000000000\n"
+                                "0x000000000000d010 0x000000000000d017 0x0000000000040101\n"
+                                "0x000000000000d000 0x000000000000d007 0x0000000000040101\n";
+
+TEST(RealPortSelection, APciCardTheDriverDidNotTakeIsNamedWithTheStepToIt)
+{
+    FakeParportTree tree;
+    tree.addPciDevice("0000:00:02.0", "0x030000", "0x000000000000e000 0x000000000000e0ff 0x0000000000040101\n");
+    tree.addPciDevice("0000:03:00.0", "0x070102", kCardRanges);
+    SelectionOutcome chosen = choose(tree, "auto");
+    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
+    for (const char* part : {"PCI parallel card 0000:03:00.0", "0xD010", "sudo modprobe parport_pc io=0xd010 irq=none"})
+        EXPECT_TRUE(contains(chosen.notice, part)) << "missing \"" << part << "\" in:\n" << chosen.notice;
+    EXPECT_FALSE(contains(chosen.notice, "0000:00:02.0")) << "a display card taken for a parallel one";
+}
+
+TEST(RealPortSelection, APciCardWhosePortIsListedNeedsNoStep)
+{
+    FakeParportTree tree;
+    tree.addPort("parport0", 0xD010);
+    tree.addPciDevice("0000:03:00.0", "0x070102", kCardRanges);
+    SelectionOutcome chosen = choose(tree, "auto", "0x378");
+    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
+    EXPECT_TRUE(contains(chosen.notice, "parport0 at 0xD010")) << chosen.notice;
+    EXPECT_FALSE(contains(chosen.notice, "PCI parallel card")) << chosen.notice;
+}
+
 // What the user is told when the port asked for (0x378) is missing, by
 // what the machine has instead: the kernel's other ports, USB printer
 // adapters. `told` is the notice before the simulated port (auto) or the

@@ -95,14 +95,16 @@ TEST_P(OnePortElsewhere, ChosenByBaseOrDeviceEachWayDrivesThatPortAndRestoresIt)
         const vm::CaseResult& session = result(chosen.guestCase);
         EXPECT_EQ(session.exitCode, 0) << allOutput(session);
         EXPECT_EQ(lineStarting(session, "notice:"), "");
-        const std::vector<std::string> said = linesStarting(session, "Tenvaro: ");
-        if (chosen.byDefault) {
-            ASSERT_EQ(said.size(), 1u) << allOutput(session);
-            EXPECT_TRUE(contains(said[0], "/dev/parport0 at " + base())) << said[0];
-            EXPECT_TRUE(contains(said[0], "TENVARO_PORT")) << said[0];
-        } else {
-            EXPECT_EQ(said, std::vector<std::string>{});
+        // Direct access as root adds its own line on stderr; the port's is
+        // the one naming it.
+        std::vector<std::string> said;
+        for (const std::string& line : linesStarting(session, "Tenvaro: ")) {
+            if (contains(line, "/dev/parport0 at " + base()))
+                said.push_back(line);
         }
+        EXPECT_EQ(said.size(), chosen.byDefault ? 1u : 0u) << allOutput(session);
+        if (chosen.byDefault && !said.empty())
+            EXPECT_TRUE(contains(said[0], "TENVARO_PORT")) << said[0];
         EXPECT_EQ(lineStarting(session, "released"), "released");
 
         std::uint8_t data = 0;

@@ -235,36 +235,36 @@ TEST_P(Refusal, FailsAtOnceSayingWhyAndHowAndTouchesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Refusal,
-    ::testing::Values(
-        RefusalCase{"second-ppdev",
-                    "second_tenvaro_ppdev",
-                    {"the parallel port at 0x378 is already in use by Tenvaro (process "},
-                    "holder"},
-        RefusalCase{"second-auto",
-                    "second_tenvaro_auto",
-                    {"the parallel port at 0x378 is already in use by Tenvaro (process "},
-                    "holder"},
-        RefusalCase{"program-ppdev",
-                    "another_ppdev_program",
-                    {"held by a program using /dev/parport0", "(tenvaro-vmguest)"},
-                    "rawclaim"},
-        RefusalCase{"user-ppdev",
-                    "user_not_in_group_lp",
-                    {"/dev/parport0: Permission denied", "group lp", "log in again"},
-                    nullptr},
-        RefusalCase{"user-direct", "user_without_ioperm", {"TENVARO_PORTIO=direct", "CAP_SYS_RAWIO"}, nullptr},
-        RefusalCase{"user-while-root-holds",
-                    "another_user_while_roots_holds_it",
-                    {"the parallel port at 0x378 is already in use by Tenvaro (process "},
-                    "root-holder"},
-        RefusalCase{"program-named-escapes",
-                    "a_program_whose_name_carries_terminal_controls",
-                    {"held by a program using /dev/parport0: process ", "(x\\x1B]0;owned\\x07\\x1B[2J)"},
-                    "rawclaim-named"},
-        RefusalCase{"lock-dir-planted",
-                    "a_second_root_tenvaro_with_a_directory_at_the_old_lock_name",
-                    {"the parallel port at 0x378 is already in use by Tenvaro (process "},
-                    "direct-holder"}),
+    ::testing::Values(RefusalCase{"second-ppdev",
+                                  "second_tenvaro_ppdev",
+                                  {"the parallel port at 0x378 is already in use by Tenvaro (process "},
+                                  "holder"},
+                      RefusalCase{"second-auto",
+                                  "second_tenvaro_auto",
+                                  {"the parallel port at 0x378 is already in use by Tenvaro (process "},
+                                  "holder"},
+                      RefusalCase{"program-ppdev",
+                                  "another_ppdev_program",
+                                  {"held by a program using /dev/parport0", "(tenvaro-vmguest)"},
+                                  "rawclaim"},
+                      RefusalCase{"user-ppdev",
+                                  "user_not_in_group_lp",
+                                  {"/dev/parport0: Permission denied", "group lp", "log in again"},
+                                  nullptr},
+                      RefusalCase{
+                          "user-direct", "user_without_ioperm", {"TENVARO_PORTIO=direct", "CAP_SYS_RAWIO"}, nullptr},
+                      RefusalCase{"user-while-root-holds",
+                                  "another_user_while_roots_holds_it",
+                                  {"the parallel port at 0x378 is already in use by Tenvaro (process "},
+                                  "root-holder"},
+                      RefusalCase{"program-named-escapes",
+                                  "a_program_whose_name_carries_terminal_controls",
+                                  {"held by a program using /dev/parport0: process ", "(x\\x1B]0;owned\\x07\\x1B[2J)"},
+                                  "rawclaim-named"},
+                      RefusalCase{"lock-dir-planted",
+                                  "a_second_root_tenvaro_with_a_directory_at_the_old_lock_name",
+                                  {"the parallel port at 0x378 is already in use by Tenvaro (process "},
+                                  "direct-holder"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Refusal, AHoldersNameReachesTheReportWithoutAControlCharacter)
@@ -355,8 +355,8 @@ TEST(Desktop, UdevReadsThePackagesRuleAndTagsThePpdevDeviceForTheSeat)
     const vm::CaseResult* result = run().caseResult("udev-rule");
     ASSERT_NE(result, nullptr);
     const std::string output = allOutput(*result);
-    for (const char* part : {"Reading rules file: /usr/lib/udev/rules.d/60-tenvaro.rules", "CURRENT_TAGS=:uaccess:",
-                             "73-seat-late.rules:16 RUN 'uaccess'"})
+    for (const char* part : {"Reading rules file: /usr/lib/udev/rules.d/60-tenvaro.rules",
+                             "CURRENT_TAGS=:uaccess:", "73-seat-late.rules:16 RUN 'uaccess'"})
         EXPECT_TRUE(contains(output, part)) << "missing \"" << part << "\" in\n" << output;
     EXPECT_EQ(run().value("acl"), "user:1000:rw-") << "the user was not given the device";
 }
