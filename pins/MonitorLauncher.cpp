@@ -147,7 +147,8 @@ LaunchPlan MonitorLauncher::plan(const QStringList& arguments)
                                      "else a file in $XDG_RUNTIME_DIR or /tmp/tenvaro-UID)."),
                       QStringLiteral("file")});
     parser.addOption({QStringLiteral("direct"),
-                      QStringLiteral("Watch the real port (%1, or the one $TENVARO_PORT names), read-only, "
+                      QStringLiteral("Watch the real port (%1 or else the first the kernel lists, as Tenvaro "
+                                     "drives it, or the one $TENVARO_PORT names), read-only, "
                                      "through the processor's I/O instructions (needs root or CAP_SYS_RAWIO).")
                           .arg(QString::fromStdString(portio::hexAddress(portio::PortLayout::kStandardBase)))});
     const QCommandLineOption help = parser.addHelpOption();

@@ -74,6 +74,41 @@ active() { cat /proc/sys/dev/parport/parport0/devices/active; }
 # variable chosen, a runtime folder of their own.
 DESKTOP_USER="$G drop $USER_ID $USER_ID -- /bin/env XDG_RUNTIME_DIR=/run/user/$USER_ID HOME=/run/user/$USER_ID"
 
+# desktop_app NAME SIGNAL DATA: the real program as the desktop user, on
+# the port with DATA on its data lines, and a print job sent while it runs:
+# the job waits for the port and reaches the printer after the restore,
+# however SIGNAL ends the program.
+desktop_app() {
+    name=$1
+    rm -f /tmp/trace-$name
+    case_begin $name 0x378 $3
+    $DESKTOP_USER QT_QPA_PLATFORM=offscreen TENVARO_PORTIO_TRACE=/tmp/trace-$name $A \
+        >/tmp/app-$name.out 2>/tmp/app-$name.err &
+    app_pid=$!
+    echo "app $app_pid"
+    guard=
+    if started /tmp/trace-$name; then
+        guard=$(guard_of $app_pid)
+        echo "guard $guard"
+    else
+        echo "window not up: $(lines_in /tmp/trace-$name) trace lines"
+    fi
+    printf 'ABC' >/dev/lp0 &
+    job=$!
+    waiting $job && echo "print-job waiting"
+    mark signal $name
+    kill -$2 $app_pid
+    app_wait $app_pid
+    code=$app_code
+    [ -z "$guard" ] || wait_ended $guard 2>/dev/null || echo "guard $guard still runs"
+    wait $job
+    echo "print-job-exit $?"
+    echo "printed ABC"
+    prefixed "stdout: " /tmp/app-$name.out
+    prefixed "stderr: " /tmp/app-$name.err
+    case_end $code
+}
+
 desktop() {
     # udev's own test of the package's rule on this machine's ppdev device.
     case_begin udev-rule
@@ -88,35 +123,9 @@ desktop() {
     # Every line through the controller, beside the idle printer driver.
     run desktop-session $DESKTOP_USER TENVARO_PORTIO_TRACE=/tmp/trace-desktop-session $G session V
 
-    # The real program, and a print job sent while it runs: the job waits
-    # for the port and reaches the printer after the restore.
-    rm -f /tmp/trace-desktop-app
-    case_begin desktop-app 0x378 0x5A
-    $DESKTOP_USER QT_QPA_PLATFORM=offscreen TENVARO_PORTIO_TRACE=/tmp/trace-desktop-app $A \
-        >/tmp/app-desktop-app.out 2>/tmp/app-desktop-app.err &
-    app_pid=$!
-    echo "app $app_pid"
-    guard=
-    if started /tmp/trace-desktop-app; then
-        guard=$(guard_of $app_pid)
-        echo "guard $guard"
-    else
-        echo "window not up: $(lines_in /tmp/trace-desktop-app) trace lines"
-    fi
-    printf 'ABC' >/dev/lp0 &
-    job=$!
-    waiting $job && echo "print-job waiting"
-    mark signal desktop-app
-    kill -TERM $app_pid
-    app_wait $app_pid
-    code=$app_code
-    [ -z "$guard" ] || wait_ended $guard || echo "guard $guard still runs"
-    wait $job
-    echo "print-job-exit $?"
-    echo "printed ABC"
-    prefixed "stdout: " /tmp/app-desktop-app.out
-    prefixed "stderr: " /tmp/app-desktop-app.err
-    case_end $code
+    desktop_app desktop-app TERM 0x5A
+    # Killed: its guard restores, and only its release lets the job through.
+    desktop_app desktop-app-sigkill KILL 0xA5
 
     # A print job under way at start: refused at once, the printer named.
     yes J | tr -d '\n' | head -c 16384 >/tmp/job

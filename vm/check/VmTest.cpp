@@ -188,7 +188,7 @@ TEST(Printing, EachSessionsPulseAndEachPrintJobReachedTheHostOnceWhole)
     // jobs come whole, each after the session before it.
     std::string expected;
     for (const char* name : {"ppdev", "direct", "lp-ppdev", "lp-auto", "desktop-session", "desktop-app",
-                             "print-under-way", "lp-member-ppdev"}) {
+                             "desktop-app-sigkill", "print-under-way", "lp-member-ppdev"}) {
         const vm::CaseResult* result = run().caseResult(name);
         if (!result && noLpModule())
             continue;
@@ -361,18 +361,31 @@ TEST(Desktop, UdevReadsThePackagesRuleAndTagsThePpdevDeviceForTheSeat)
     EXPECT_EQ(run().value("acl"), "user:1000:rw-") << "the user was not given the device";
 }
 
+struct DesktopCase {
+    const char* guestCase;
+    const char* name;
+    int exitCode;
+    bool byTheGuard; // SIGKILL: the guard restores and releases
+};
+
+std::ostream& operator<<(std::ostream& out, const DesktopCase& c) { return out << c.name; }
+
+class PrintJob : public ::testing::TestWithParam<DesktopCase> {};
+
 // A print job sent while the desktop user's Tenvaro runs waits for the
-// port: nothing of it reaches the port before Tenvaro's two restoring
-// writes, and all of it after them.
-TEST(Desktop, APrintJobSentMeanwhileReachesThePortAfterTheRestoreWhole)
+// port: nothing of it reaches the port before the two restoring writes
+// (Tenvaro's, or its guard's), and all of it after them.
+TEST_P(PrintJob, SentMeanwhileReachesThePortAfterTheRestoreWhole)
 {
-    const vm::CaseResult* result = run().caseResult("desktop-app");
+    const DesktopCase& c = GetParam();
+    const vm::CaseResult* result = run().caseResult(c.guestCase);
     if (!result && noLpModule())
         GTEST_SKIP() << "this kernel has no lp module";
     ASSERT_NE(result, nullptr);
-    EXPECT_EQ(result->exitCode, 0) << allOutput(*result);
+    EXPECT_EQ(result->exitCode, c.exitCode) << allOutput(*result);
     EXPECT_EQ(lineStarting(*result, "window not up"), "");
-    EXPECT_EQ(linesStarting(*result, "stderr: "), std::vector<std::string>{}) << allOutput(*result);
+    EXPECT_FALSE(contains(allOutput(*result), "still runs")) << "the guard outlived the program";
+    EXPECT_EQ(linesStarting(*result, "stderr: ").size(), c.byTheGuard ? 1u : 0u) << allOutput(*result);
     EXPECT_EQ(lineStarting(*result, "print-job waiting"), "print-job waiting") << "the job did not wait for the port";
     EXPECT_EQ(lineStarting(*result, "print-job-exit "), "print-job-exit 0");
 
@@ -383,8 +396,9 @@ TEST(Desktop, APrintJobSentMeanwhileReachesThePortAfterTheRestoreWhole)
     PortModel model(Way::Ppdev, data, control);
     EXPECT_EQ(traceWrites(result->trace), model.sessionWrites(vm::everyLineLow()));
 
-    const auto before = run().caseAccessesUntil("desktop-app", "signal desktop-app");
-    const auto after = run().between("signal desktop-app", "end desktop-app");
+    const std::string name = c.guestCase;
+    const auto before = run().caseAccessesUntil(name, "signal " + name);
+    const auto after = run().between("signal " + name, "end " + name);
     ASSERT_TRUE(before && after) << "no markers around the signal in the port trace";
     const OnThePort start(*before, PortModel::kData);
     std::vector<RegisterWrite> startWrites =
@@ -407,6 +421,12 @@ TEST(Desktop, APrintJobSentMeanwhileReachesThePortAfterTheRestoreWhole)
         EXPECT_FALSE(write.address == PortModel::kData && write.value >= 'A' && write.value <= 'C')
             << "a byte of the print job reached the port while Tenvaro held it";
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktop, PrintJob,
+                         ::testing::Values(DesktopCase{"desktop-app", "Tenvaro_ended_by_SIGTERM", 0, false},
+                                           DesktopCase{"desktop-app-sigkill", "Tenvaro_killed_its_guard_restoring",
+                                                       128 + SIGKILL, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A print job under way when Tenvaro starts: the claim would wait for it,
 // so the start goes on at once without the port, naming the printer.
