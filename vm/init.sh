@@ -128,9 +128,11 @@ desktop() {
     desktop_app desktop-app-sigkill KILL 0xA5
 
     # A print job under way at start: refused at once, the printer named.
-    yes J | tr -d '\n' | head -c 16384 >/tmp/job
+    # One write of 64 KiB, which takes the emulated port seconds: still
+    # under way when the program is done (the case shows it before and after).
+    yes J | tr -d '\n' | head -c 65536 >/tmp/job
     read -r began _ </proc/uptime
-    dd if=/tmp/job of=/dev/lp0 bs=16384 2>/dev/null &
+    dd if=/tmp/job of=/dev/lp0 bs=65536 2>/dev/null &
     job=$!
     for _ in $(seq 50); do [ "$(active)" = none ] || break; sleep 0.02; done
     case_begin print-under-way
@@ -142,7 +144,7 @@ desktop() {
     echo "print-job-exit $?"
     read -r ended _ </proc/uptime
     echo "print-job-seconds $began $ended"
-    echo "printed 16384 J"
+    echo "printed 65536 J"
     case_end $code
 
     # Another program of the user's holding the port beside the printer

@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, Session, ::testing::ValuesIn(kSessions),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // What a case sent to the printer: the print job it names ("printed ABC",
-// "printed 16384 J"), else its session's pulse.
+// "printed 65536 J"), else its session's pulse.
 std::string printedBy(const vm::CaseResult& result)
 {
     const std::string job = lineStarting(result, "printed ");
