@@ -9,6 +9,7 @@
 #   lib/udev/rules.d/60-tenvaro.rules (the ppdev devices for the user at the
 #     machine) and lib/modules-load.d/tenvaro.conf (ppdev loaded at boot):
 #     udev and systemd read them under the /usr prefix the package uses
+#   lib/tmpfiles.d/tenvaro.conf (the shared port locks in /run/tenvaro)
 include(GNUInstallDirs)
 # "make install" takes what the build made rather than first checking the
 # whole tree (tests and benchmarks included) for changes: build, then install.
@@ -26,6 +27,8 @@ install(FILES packaging/invalid.tenvaro.tenvaro.metainfo.xml DESTINATION ${CMAKE
 # architecture's library folder is.
 install(FILES packaging/60-tenvaro.rules DESTINATION lib/udev/rules.d)
 install(FILES packaging/tenvaro.conf DESTINATION lib/modules-load.d)
+# systemd-tmpfiles reads lib/tmpfiles.d under /usr whatever the libdir.
+install(FILES packaging/tenvaro.tmpfiles DESTINATION lib/tmpfiles.d RENAME tenvaro.conf)
 install(FILES ${TENVARO_ICON} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps RENAME tenvaro.png)
 
 add_executable(ScaleIcon packaging/ScaleIcon.cpp)

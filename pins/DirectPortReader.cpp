@@ -4,6 +4,7 @@
 #include "DirectPort.h"
 #include "PortError.h"
 #include "PortLayout.h"
+#include "PortReaderProcess.h"
 #include "PortText.h"
 
 void DirectPortReader::check(const portio::ChosenPort& port) { portio::DirectPort::check(port.base()); }
@@ -16,9 +17,17 @@ DirectPortReader::DirectPortReader(const portio::ChosenPort& port)
 
 DirectPortReader::~DirectPortReader() = default;
 
+void DirectPortReader::separate()
+{
+    if (port_)
+        reader_ = std::make_unique<PortReaderProcess>(std::move(port_), choice_.base());
+}
+
 std::optional<PortRegisters> DirectPortReader::read()
 {
     using portio::PortLayout;
+    if (reader_)
+        return reader_->read();
     const std::uint32_t at = choice_.base();
     return PortRegisters{port_->read(at + PortLayout::kDataOffset), port_->read(at + PortLayout::kStatusOffset),
                          port_->read(at + PortLayout::kControlOffset)};

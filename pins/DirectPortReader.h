@@ -11,6 +11,7 @@
 namespace portio {
 class DirectPort;
 }
+class PortReaderProcess;
 
 class DirectPortReader : public RegisterSource {
 public:
@@ -21,6 +22,12 @@ public:
     explicit DirectPortReader(const portio::ChosenPort& port = portio::ChosenPort());
     ~DirectPortReader() override;
 
+    // From here on the registers are read in a process of their own (see
+    // PortReaderProcess), and this one no longer holds the I/O permission.
+    // Before Qt starts, while the program is one thread. Throws
+    // portio::PortError when that process cannot be made.
+    void separate();
+
     std::optional<PortRegisters> read() override;
     void writeStatus(std::uint8_t status) override;
     bool canWriteStatus() const override { return false; }
@@ -30,5 +37,6 @@ public:
 
 private:
     portio::ChosenPort choice_;
-    std::unique_ptr<portio::DirectPort> port_;
+    std::unique_ptr<portio::DirectPort> port_;  // until separate()
+    std::unique_ptr<PortReaderProcess> reader_; // after it
 };

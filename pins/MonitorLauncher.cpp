@@ -127,6 +127,10 @@ bool MonitorLauncher::beforeQt(int argc, const char* const* argv)
     } else if (taken && portio::runsPrivileged()) {
         std::fprintf(stderr, "tenvaro-pins: %s\n", portio::dropPrivileges().c_str());
     }
+    // Qt, and whatever the user's options and variables make it load, run
+    // in a process without the I/O permission.
+    if (taken)
+        directPort().reader->separate();
     return !portio::runsPrivileged();
 }
 
@@ -146,11 +150,13 @@ LaunchPlan MonitorLauncher::plan(const QStringList& arguments)
                       QStringLiteral("Watch the simulated port in <file> (default: $TENVARO_PORTIO_SIM, "
                                      "else a file in $XDG_RUNTIME_DIR or /tmp/tenvaro-UID)."),
                       QStringLiteral("file")});
-    parser.addOption({QStringLiteral("direct"),
-                      QStringLiteral("Watch the real port (%1 or else the first the kernel lists, as Tenvaro "
-                                     "drives it, or the one $TENVARO_PORT names), read-only, "
-                                     "through the processor's I/O instructions (needs root or CAP_SYS_RAWIO).")
-                          .arg(QString::fromStdString(portio::hexAddress(portio::PortLayout::kStandardBase)))});
+    parser.addOption(
+        {QStringLiteral("direct"),
+         QStringLiteral("Watch the real port (%1 or else the first the kernel lists, as Tenvaro drives "
+                        "it, or the one $TENVARO_PORT names), read-only, "
+                        "through the processor's I/O instructions (needs root, or CAP_SYS_RAWIO for a port the "
+                        "parport driver lists).")
+             .arg(QString::fromStdString(portio::hexAddress(portio::PortLayout::kStandardBase)))});
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
 

@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -63,11 +65,32 @@ Ending waitForTheEnd(int notices)
     }
 }
 
+// Standard error as a descriptor of the guard's own that never blocks: a
+// file of its own open file description, so that O_NONBLOCK reaches no other
+// process sharing the terminal or pipe (a shell would find its terminal
+// non-blocking). A regular file never blocks anyway; nothing when stderr can
+// be reopened neither way (another user's terminal, a socket).
+portio::FileDescriptor nonBlockingStderr()
+{
+    struct stat status {};
+    if (::fstat(STDERR_FILENO, &status) != 0)
+        return {};
+    if (S_ISREG(status.st_mode))
+        return portio::FileDescriptor(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0));
+    return portio::FileDescriptor(::open("/proc/self/fd/2", O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+}
+
+// Said once the port and its lock are let go, and never waited for: with
+// stderr a full pipe or a terminal paused by Ctrl+S the line is lost, and
+// nothing else.
 void sayRestored(pid_t window)
 {
     const std::string line = "Tenvaro: the port was put back as found after Tenvaro (process " +
                              std::to_string(window) + ") ended without restoring it\n";
-    (void)!::write(STDERR_FILENO, line.data(), line.size());
+    if (const portio::FileDescriptor out = nonBlockingStderr())
+        (void)!::write(out.get(), line.data(), line.size());
+    else
+        (void)!::send(STDERR_FILENO, line.data(), line.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
 [[noreturn]] void guard(int notices, PortGuard::Restore restore, pid_t window)
@@ -79,15 +102,16 @@ void sayRestored(pid_t window)
     // port's handle would release its ppdev claim too.
     if (ending == Ending::Unknown)
         ::_exit(0);
-    if (ending == Ending::Unrestored) {
+    if (ending == Ending::Unrestored)
         restore();
-        sayRestored(window);
-    }
     // The port's handle first, then its lock, as the window's process lets
-    // them go; so a Tenvaro waiting for the lock finds the port free. Then
-    // _exit: the copies of the window's static objects (its controller would
-    // restore once more) and its exit handlers are not this process's to run.
+    // them go; so a Tenvaro waiting for the lock finds the port free. Only
+    // then the line, which may not get through. Then _exit: the copies of
+    // the window's static objects (its controller would restore once more)
+    // and its exit handlers are not this process's to run.
     portio::install(nullptr);
+    if (ending == Ending::Unrestored)
+        sayRestored(window);
     ::_exit(0);
 }
 

@@ -19,8 +19,10 @@
 // done, the window's process sends a notice on it (restored()), and the guard
 // then exits without touching the port. Without the notice it runs the
 // restore it was given (the crash handler's: the same two writes of the same
-// values, traced as usual), says so in one line on stderr, lets go of the
-// port and then of its lock, and exits. If the guard is gone, the window's
+// values, traced as usual), lets go of the port and then of its lock, says
+// so in one line on stderr without ever waiting for it (a line lost to a
+// full pipe or a paused terminal is lost; a port held meanwhile would not
+// be), and exits. If the guard is gone, the window's
 // process goes on and restores by itself.
 #pragma once
 

@@ -11,6 +11,9 @@
 # "R 0x278 0xa5" line per access to any of them, with its full I/O address),
 # lpt.out (what the port printed; lpt1.out for a second port), console.log
 # (the kernel's console).
+# With TENVARO_VM_PINS (the built tenvaro-pins) and TENVARO_VM_PLUGIN (a Qt
+# plugin of the tests'), those go into the guest too: /app/tenvaro-pins and
+# /plugins/.
 set -eu
 if [ $# -ne 4 ] && [ $# -ne 5 ]; then
     echo "usage: boot.sh GUEST_PROGRAM OUT_DIR KERNEL_DIR APPLICATION [MACHINE] (a build tree configured before" \
@@ -93,8 +96,17 @@ cp "$rules/50-udev-default.rules" "$rules/73-seat-late.rules" "$here/../packagin
 mkdir -p "$out/root/app" "$out/root/etc/fonts" "$out/root/usr/share/fonts" "$out/root$(dirname "$offscreen")"
 strip -o "$out/root/app/Tenvaro" "$app"
 cp "$offscreen" "$out/root$offscreen"
+pins=${TENVARO_VM_PINS:-}
+if [ -n "$pins" ]; then
+    strip -o "$out/root/app/tenvaro-pins" "$pins"
+fi
+if [ -n "${TENVARO_VM_PLUGIN:-}" ]; then
+    mkdir -p "$out/root/plugins"
+    cp "$TENVARO_VM_PLUGIN" "$out/root/plugins/"
+    chmod 0755 "$out/root/plugins" "$out/root/plugins/$(basename "$TENVARO_VM_PLUGIN")"
+fi
 # shellcheck disable=SC2086 # one word per tool
-ldd "$app" "$offscreen" $tools | awk '/^\t/ && $2 == "=>" && $3 ~ /^\// { print $3 } /^\t\// { print $1 }' | sort -u |
+ldd "$app" "$offscreen" $pins $tools | awk '/^\t/ && $2 == "=>" && $3 ~ /^\// { print $3 } /^\t\// { print $1 }' | sort -u |
     while read -r library; do
         mkdir -p "$out/root$(dirname "$library")"
         cp -L "$library" "$out/root$library"

@@ -21,9 +21,11 @@ G=/bin/tenvaro-vmguest
 A=/app/Tenvaro
 LP_GROUP=7     # Debian's lp group
 USER_ID=1000   # a user with no privilege
+OTHER_ID=1001  # another one
 
 # The file systems and folders a desktop session would have: root's and the
-# user's private runtime folders, a shared lock folder.
+# user's private runtime folders, a shared lock folder, and the shared port
+# locks the package's tmpfiles.d entry makes at boot.
 guest_setup() {
     /bin/busybox --install -s /bin
     mount -t proc proc /proc
@@ -33,6 +35,11 @@ guest_setup() {
     chmod 1777 /tmp /run/lock
     chmod 0700 /run/user/0 /run/user/$USER_ID
     chown $USER_ID:$USER_ID /run/user/$USER_ID
+    mkdir -p -m 0755 /run/tenvaro
+    for base in 378 278 3BC; do
+        : >/run/tenvaro/tenvaro-$base.lock
+        chmod 0644 /run/tenvaro/tenvaro-$base.lock
+    done
 }
 
 load_drivers() { # [OPTION...] for parport_pc

@@ -353,6 +353,45 @@ run user-while-root-holds $G drop $USER_ID $USER_ID $LP_GROUP -- \
 kill -TERM $holder
 wait $holder
 
+# ---- One lock per port for everyone; direct access and what it reaches ----
+
+# Two users, each running a copy given CAP_SYS_RAWIO, on one port: the first
+# drives it directly, the second is refused naming it, since both take the
+# port's one shared lock (no private lock keeps two users apart).
+rm -f /tmp/tenvaro-holding
+$G rawio $USER_ID $USER_ID -- /bin/env TENVARO_PORTIO=direct $G hold >/tmp/holder-cap.out 2>&1 &
+holder=$!
+wait_for /tmp/tenvaro-holding
+echo "=== cap-holder $holder"
+run cap-second-user $G rawio $OTHER_ID $OTHER_ID -- /bin/env TENVARO_PORTIO=direct $G claim
+kill -TERM $holder
+wait $holder
+echo "=== cap-holder-exit $?"
+
+# A user in group lp holds the port through ppdev with a program of its own:
+# root's explicit direct access is refused naming it, and writes nothing.
+rm -f /tmp/tenvaro-rawclaim
+$G drop $USER_ID $USER_ID $LP_GROUP -- $G rawclaim &
+raw=$!
+wait_for /tmp/tenvaro-rawclaim
+echo "=== user-rawclaim $raw"
+run root-direct-while-user-ppdev env TENVARO_PORTIO=direct $G claim
+kill -TERM $raw
+wait $raw
+
+# tenvaro-pins --direct through sudo, handed a plugin of the user's on Qt's
+# command line: Qt loads it in the window's process, which holds no I/O
+# permission (a small reader process without Qt does), so nothing it tries
+# reaches the port.
+rm -f /tmp/portwriter-loaded
+case_begin pins-direct-plugin 0x378 0x5A
+env SUDO_UID=$USER_ID SUDO_GID=$USER_ID HOME=/root XDG_RUNTIME_DIR=/run/user/0 \
+    timeout 20 /app/tenvaro-pins --direct -platformpluginpath /plugins -platform portwriter >/tmp/pins.out 2>&1
+code=$?
+echo "plugin-loaded $(cat /tmp/portwriter-loaded 2>/dev/null)"
+prefixed "pins: " /tmp/pins.out
+case_end $code
+
 mark cases-done # the benchmark's accesses after it need no checking
 for mode in ppdev direct; do
     echo "=== bench $mode"

@@ -24,9 +24,11 @@ PortBackend& current()
         setStartupOutcome({failure, {}});
         return *installed();
     }
-    install(std::move(chosen.backend));
     if (!chosen.portNote.empty())
         std::fprintf(stderr, "Tenvaro: %s\n", chosen.portNote.c_str());
+    if (!chosen.remark.empty())
+        std::fprintf(stderr, "Tenvaro: %s\n", chosen.remark.c_str());
+    install(std::move(chosen.backend));
     setStartupOutcome({std::nullopt, std::move(chosen.notice)});
     // Borrowed root was given up in the selection, as soon as the port was
     // had. Root logged in directly keeps it; having needed it for direct

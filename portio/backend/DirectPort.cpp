@@ -4,6 +4,7 @@
 #include "ErrnoMessage.h"
 #include "FaultReport.h"
 #include "IoPortTable.h"
+#include "ParportDirectory.h"
 #include "PortError.h"
 #include "PortLayout.h"
 #include "PortMessages.h"
@@ -94,7 +95,7 @@ DirectPort::~DirectPort()
         grant(base_, false);
 }
 
-void DirectPort::check(std::uint32_t base, const std::string& ioports)
+void DirectPort::check(std::uint32_t base, const std::string& ioports, const std::string& parportProc)
 {
     const auto refuse = [](const std::string& why) { throw PortError(PortError::Kind::Unavailable, why); };
     if (!TENVARO_HAVE_PORT_IO)
@@ -102,7 +103,10 @@ void DirectPort::check(std::uint32_t base, const std::string& ioports)
     if (reachesSystemDevices(base))
         refuse(systemRangeMessage(base));
     const std::uint32_t last = base + PortLayout::kRegisterCount - 1;
-    if (const std::optional<IoPortTable::Range> owned = IoPortTable(ioports).foreignOwner(base, last))
+    const IoPortTable table(ioports);
+    if (!table.showsOwners() && !ParportDirectory(parportProc).portAt(base))
+        refuse(blindTableMessage(base));
+    if (const std::optional<IoPortTable::Range> owned = table.foreignOwner(base, last))
         refuse(foreignRangeMessage(base, owned->owner, owned->first, owned->last));
     if (const int error = grant(base, true))
         throw PortError::fromErrno(PortError::Kind::Unavailable, Resource::IoPermission, grantAction(base), error);

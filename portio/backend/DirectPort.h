@@ -32,8 +32,12 @@ public:
     // read or ioperm is asked for: a base among the PC's own system devices
     // (below 0x100, the PCI configuration ports), whatever the kernel says,
     // and one whose registers the kernel gave to a driver other than a
-    // parallel port's (`ioports`, see IoPortTable).
-    static void check(std::uint32_t base, const std::string& ioports = "/proc/ioports");
+    // parallel port's (`ioports`, see IoPortTable). Where that table does
+    // not show owners (to a process without CAP_SYS_ADMIN), only a base the
+    // parport driver lists (`parportProc`, see ParportDirectory) is taken:
+    // the driver holds that port's registers, so no other driver can.
+    static void check(std::uint32_t base, const std::string& ioports = "/proc/ioports",
+                      const std::string& parportProc = "/proc/sys/dev/parport");
 
 private:
     bool ensureAccess();

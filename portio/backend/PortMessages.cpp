@@ -58,6 +58,18 @@ std::string directNotTriedMessage(const std::vector<std::string>& holders)
            " and writing its registers behind that one's back would fight it";
 }
 
+std::string directHeldMessage(std::uint32_t base, const std::vector<std::string>& holders)
+{
+    return "the parallel port at " + hexAddress(base) + " is held by " + joined(holders) +
+           " through the kernel's parport driver, so Tenvaro does not reach its registers directly, which would "
+           "drive over that session (close that program first)";
+}
+
+std::string directWithoutSharedLockMessage(const std::string& why)
+{
+    return "not tried, since " + why + ", and only that lock keeps another user's direct access off the port";
+}
+
 std::string systemRangeMessage(std::uint32_t base)
 {
     return hexAddress(base) +
@@ -76,6 +88,15 @@ std::string foreignRangeMessage(std::uint32_t base, const std::string& owner, st
            "lists it in decimal: 888 is 0x378)";
 }
 
+std::string blindTableMessage(std::uint32_t base)
+{
+    return "direct access to " + hexAddress(base) +
+           " is refused: /proc/ioports shows who owns the I/O ports only to root (CAP_SYS_ADMIN), and the "
+           "parport driver lists no parallel port there, so Tenvaro cannot tell whether another device's "
+           "registers (a serial port's) lie at that address; use ppdev (modules parport_pc and ppdev, and the "
+           "user in group lp), or start it as root through sudo";
+}
+
 std::string emptyBusMessage(std::uint32_t base)
 {
     return "no parallel port answers at " + hexAddress(base) +
@@ -83,10 +104,18 @@ std::string emptyBusMessage(std::uint32_t base)
            "port is enabled in the firmware set-up)";
 }
 
-std::string inUseMessage(const std::string& port, long pid)
+std::string inUseMessage(const std::string& port, long pid, const std::string& name)
 {
-    const std::string who = pid > 0 ? "Tenvaro (process " + std::to_string(pid) + ")" : "another Tenvaro";
+    std::string who = "another Tenvaro";
+    if (pid > 0)
+        who = "process " + std::to_string(pid) + (name.empty() ? "" : " (" + printable(name) + ")");
     return port + " is already in use by " + who + " (close that one first; only one Tenvaro may drive a port)";
+}
+
+std::string privateLockMessage(const std::string& port, const std::string& path, const std::string& why)
+{
+    return port + " is locked for this user only (" + printable(path) + "), since " + why +
+           "; the kernel's claim still keeps every other program off it through ppdev";
 }
 
 std::string noLockMessage(const std::string& port, const std::string& why)

@@ -23,6 +23,15 @@ std::string portHeldMessage(std::uint32_t base, const std::string& device, const
 // registered on the port, and writing behind their back would fight them.
 std::string directNotTriedMessage(const std::vector<std::string>& holders);
 
+// Direct access to `base` is refused, whoever asks (root too): `holders` (as
+// for portHeldMessage) are registered on the port through the parport
+// driver, and writes behind their back would drive over their session.
+std::string directHeldMessage(std::uint32_t base, const std::vector<std::string>& holders);
+
+// Why the direct way was not tried: the port's shared lock could not be had
+// (`why`), and nothing else keeps another user's direct access off the port.
+std::string directWithoutSharedLockMessage(const std::string& why);
+
 // `base` lies among the PC's own system devices, where no parallel port is,
 // so it is never read or written directly.
 std::string systemRangeMessage(std::uint32_t base);
@@ -32,16 +41,28 @@ std::string systemRangeMessage(std::uint32_t base);
 // it), so they are never read or written directly.
 std::string foreignRangeMessage(std::uint32_t base, const std::string& owner, std::uint32_t first, std::uint32_t last);
 
+// /proc/ioports does not show this process who owns the I/O ports (it lacks
+// CAP_SYS_ADMIN, as a program given only CAP_SYS_RAWIO does), and the
+// parport driver lists no port at `base`, so it cannot tell whether another
+// device's registers (a serial port's) lie there: `base` is never reached
+// directly.
+std::string blindTableMessage(std::uint32_t base);
+
 // Nothing answers at `base` when its registers are read directly.
 std::string emptyBusMessage(std::uint32_t base);
 
-// Another Tenvaro holds the lock on `port` (e.g. "the parallel port at
-// 0x378"); `pid` is 0 when it is not known.
-std::string inUseMessage(const std::string& port, long pid);
+// Another process holds the lock on `port` (e.g. "the parallel port at
+// 0x378"); `pid` is 0 when it is not known, `name` the process's own name
+// (as it set it: escaped here), empty when not known.
+std::string inUseMessage(const std::string& port, long pid, const std::string& name);
 
 // No lock can be had for `port` (e.g. "the parallel port at 0x378");
 // `why` is the lock's own error. A real port is never driven without one.
 std::string noLockMessage(const std::string& port, const std::string& why);
+
+// `port` is driven under this user's private lock `path` only, since its
+// shared lock could not be had (`why`): told, not asked.
+std::string privateLockMessage(const std::string& port, const std::string& path, const std::string& why);
 
 // A parallel port the kernel lists, for telling the user which ports exist.
 struct ListedPort {

@@ -3,6 +3,7 @@
 
 #include "DirectPort.h"
 #include "FileDescriptor.h"
+#include "LockHolder.h"
 #include "LockedPort.h"
 #include "NullPort.h"
 #include "ParportDirectory.h"
@@ -92,18 +93,22 @@ std::unique_ptr<PortBackend> viaPpdev(const Request& request)
     return std::make_unique<PpdevPort>(request.directory, request.port);
 }
 
-std::unique_ptr<PortBackend> viaDirect(const Request& request)
-{
-    DirectPort::check(request.port.base());
-    return std::make_unique<DirectPort>(request.port.base());
-}
-
 // Who else the kernel has registered on the port, in words; empty when
 // nobody is, or when the parport driver does not list the port at all.
 std::vector<std::string> holdersOfPort(const Request& request)
 {
     const std::optional<std::string> port = request.directory.portAt(request.port.base());
     return port ? request.directory.holders(*port) : std::vector<std::string>{};
+}
+
+// A port someone holds through ppdev (or a driver) is theirs, whoever asks
+// here: root's direct writes would go under their session.
+std::unique_ptr<PortBackend> viaDirect(const Request& request)
+{
+    if (const std::vector<std::string> holders = holdersOfPort(request); !holders.empty())
+        throw PortError(Kind::Held, directHeldMessage(request.port.base(), holders));
+    DirectPort::check(request.port.base(), "/proc/ioports", request.paths.parportProc);
+    return std::make_unique<DirectPort>(request.port.base());
 }
 
 // The simulated port, as the user: its file (the one named, else the
@@ -125,7 +130,10 @@ Selection simulated(const Request& request, std::string& path)
         lock = std::make_unique<PortLock>(path + ".lock");
     } catch (const PortError& e) {
         if (e.kind() == Kind::InUse)
-            throw PortError(Kind::InUse, inUseMessage("the simulated port " + printable(path), e.holder()), e.holder());
+            throw PortError(Kind::InUse,
+                            inUseMessage("the simulated port " + printable(path), e.holder(),
+                                         processName(e.holder(), request.paths.processes)),
+                            e.holder());
         throw e.as(Kind::BadConfiguration, writable);
     }
     try {
@@ -178,7 +186,8 @@ std::string fallbackNotice(const Request& request, const std::string& simPath, c
 }
 
 // The backend is made before the lock is handed on, so that the lock stays
-// here for the next way when this one fails.
+// here for the next way when this one fails. Direct access only under the
+// shared lock: nothing else keeps another user's direct access off the port.
 Selection automatic(std::unique_ptr<PortLock> lock, const Request& request)
 {
     std::string ppdev;
@@ -197,6 +206,8 @@ Selection automatic(std::unique_ptr<PortLock> lock, const Request& request)
     std::string direct;
     if (held || !holders.empty()) {
         direct = directNotTriedMessage(holders);
+    } else if (!lock->shared()) {
+        direct = directWithoutSharedLockMessage(lock->noSharedReason());
     } else {
         try {
             std::unique_ptr<PortBackend> backend = viaDirect(request);
@@ -221,18 +232,32 @@ Selection realPort(const std::string& mode, const Request& request)
     std::unique_ptr<PortLock> lock;
     try {
         // One lock per port, by its base, however the port was named.
-        lock = PortLock::forRealPort("tenvaro-" + request.port.fileTag(), shared, request.paths.privateLockDirectory);
+        // Under ppdev the kernel's exclusive claim keeps others off the port
+        // even under a private lock; direct access has nothing but the lock.
+        const auto fallback = mode == "direct" ? PortLock::Fallback::None : PortLock::Fallback::Private;
+        lock = PortLock::forRealPort("tenvaro-" + request.port.fileTag(), shared, request.paths.privateLockDirectory,
+                                     fallback);
     } catch (const PortError& e) {
         if (e.kind() == Kind::InUse)
-            throw PortError(Kind::InUse, inUseMessage(port, e.holder()), e.holder());
+            throw PortError(Kind::InUse,
+                            inUseMessage(port, e.holder(), processName(e.holder(), request.paths.processes)),
+                            e.holder());
         throw PortError(Kind::Unavailable, noLockMessage(port, e.what()));
     }
-    if (mode == "auto")
-        return automatic(std::move(lock), request);
+    const std::string remark = lock->shared() ? "" : privateLockMessage(port, lock->path(), lock->noSharedReason());
+    if (mode == "auto") {
+        Selection chosen = automatic(std::move(lock), request);
+        if (!chosen.notice.empty())
+            return chosen; // the simulated port, with its own lock
+        chosen.remark = remark;
+        return chosen;
+    }
     try {
         if (mode == "direct")
             return lockedDirect(std::move(lock), viaDirect(request));
-        return locked(std::move(lock), viaPpdev(request));
+        Selection chosen = locked(std::move(lock), viaPpdev(request));
+        chosen.remark = remark;
+        return chosen;
     } catch (const PortError& e) {
         std::string why = "TENVARO_PORTIO=" + mode + ": " + e.what();
         for (const std::string& sentence : otherPorts(request))

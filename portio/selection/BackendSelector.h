@@ -44,6 +44,9 @@ struct Selection {
     // The port was chosen for the user, elsewhere than 0x378: one line
     // naming it, for stderr (see PortChoice::choose).
     std::string portNote;
+    // A line for stderr, not worth a message box: the port is driven under
+    // a private lock, since its shared lock could not be had.
+    std::string remark;
     // The backend needed root only to be set up (direct access): the process
     // should give up its privileges now, or say that it keeps them.
     bool dropPrivileges = false;

@@ -61,8 +61,10 @@ IoPortTable::IoPortTable(const std::string& path)
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
-        if (std::optional<Range> range = rangeIn(line))
+        if (std::optional<Range> range = rangeIn(line)) {
+            showsOwners_ = showsOwners_ || range->last != 0;
             ranges_.push_back(*range);
+        }
     }
 }
 

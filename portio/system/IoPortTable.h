@@ -19,10 +19,14 @@ public:
         std::string owner; // as the kernel names it: "serial", "parport0"
     };
 
-    // Reads `path`; a table that cannot be read lists nothing. (Without
-    // CAP_SYS_ADMIN the kernel shows every range as 0000-0000, which
-    // overlaps no port either.)
+    // Reads `path`; a table that cannot be read lists nothing.
     explicit IoPortTable(const std::string& path = "/proc/ioports");
+
+    // Whether the table shows who owns what. Without CAP_SYS_ADMIN the
+    // kernel shows every range as 0000-0000, which overlaps no port, so a
+    // blind table, like one that could not be read, says nothing about a
+    // base's owner: "no owner" must not be read into it.
+    bool showsOwners() const { return showsOwners_; }
 
     // The first range overlapping first..last that a driver other than a
     // parallel port's holds; none when there is none. Ranges that only
@@ -33,6 +37,7 @@ public:
 
 private:
     std::vector<Range> ranges_;
+    bool showsOwners_ = false;
 };
 
 } // namespace portio

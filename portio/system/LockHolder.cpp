@@ -32,6 +32,19 @@ std::optional<long> lockHolder(dev_t device, ino_t inode, const std::string& loc
     return std::nullopt;
 }
 
+std::string processName(long pid, const std::string& processes)
+{
+    if (pid <= 0)
+        return "";
+    std::ifstream in(processes + "/" + std::to_string(pid) + "/comm");
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string name = text.str();
+    if (!name.empty() && name.back() == '\n')
+        name.pop_back(); // the kernel's; the name may hold newlines of its own
+    return name;
+}
+
 bool processEnded(long pid, const std::string& processes)
 {
     // "1234 (name) S 1 ...": the state follows the last parenthesis, since

@@ -19,4 +19,8 @@ std::optional<long> lockHolder(dev_t device, ino_t inode, const std::string& loc
 // ended, while a process that inherited the lock's file (its guard) holds it.
 bool processEnded(long pid, const std::string& processes = "/proc");
 
+// The name of the process `pid` as it set it (/proc/PID/comm, at most 15
+// bytes, any of them), unescaped; empty when it cannot be read.
+std::string processName(long pid, const std::string& processes = "/proc");
+
 } // namespace portio

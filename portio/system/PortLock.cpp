@@ -23,8 +23,10 @@ namespace portio {
 namespace {
 
 constexpr mode_t kLockMode = 0600;
+// The shared lock: anyone may open it to lock it, nobody but root write it.
+constexpr mode_t kSharedMode = 0644;
 constexpr const char* kWhat = "the lock file";
-// Root's shared lock, in a directory only root controls: opening never
+// The shared lock, in a directory only root controls: opening never
 // blocks (a FIFO at the name), never follows a link, and never makes a
 // terminal ours.
 constexpr int kOpenFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
@@ -37,10 +39,11 @@ bool rootControls(const struct stat& directory)
            ((directory.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (directory.st_mode & S_ISVTX) != 0);
 }
 
-// The shared lock as only root may have made it: nobody else ever had it open.
+// The shared lock as only root may have made it: a second name would be a
+// hard link of somebody's.
 bool isSharedLock(const struct stat& file)
 {
-    return S_ISREG(file.st_mode) && file.st_uid == 0 && (file.st_mode & 07777) == kLockMode && file.st_nlink == 1;
+    return S_ISREG(file.st_mode) && file.st_uid == 0 && (file.st_mode & 07777) == kSharedMode && file.st_nlink == 1;
 }
 
 // A lock still held after the Tenvaro that took it has ended is held by the
@@ -85,32 +88,38 @@ FileDescriptor openShared(int directory, const std::string& name)
         if (fd && ::fstat(fd.get(), &file) == 0 && isSharedLock(file))
             return fd;
         if (fd || errno == ELOOP) {
-            // A link, another user's file, or one others may have opened
-            // (left by an older version): it goes, and a new file takes its
+            // A link, another user's file, or one of another mode (0600,
+            // left by an older version): it goes, and a new file takes its
             // name.
             fd.reset();
             ::unlinkat(directory, name.c_str(), 0);
         }
-        if (FileDescriptor made(::openat(directory, name.c_str(), kCreateFlags, kLockMode)); made)
+        if (FileDescriptor made(::openat(directory, name.c_str(), kCreateFlags, kSharedMode)); made) {
+            ::fchmod(made.get(), kSharedMode); // whatever root's umask took away
             return made;
+        }
         if (errno != EEXIST)
             return {};
     }
     return {};
 }
 
-// Everyone else's side: refused while root's shared lock is held.
-void refuseWhileSharedHeld(int directory, const std::string& path, const std::string& name)
+// Everyone else's side: the file root made, or none.
+FileDescriptor openSharedAsUser(int directory, const std::string& name)
 {
+    FileDescriptor fd(::openat(directory, name.c_str(), kOpenFlags));
     struct stat file {};
-    if (::fstatat(directory, name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 || !isSharedLock(file))
-        return;
-    const std::optional<long> pid = lockHolder(file.st_dev, file.st_ino);
-    if (!pid)
-        return;
-    if (!takerStillRuns(pid) && waitForGuard([&] { return !lockHolder(file.st_dev, file.st_ino); }))
-        return;
-    throw PortError(PortError::Kind::InUse, holderMessage(path, *pid), *pid);
+    if (fd && ::fstat(fd.get(), &file) == 0 && isSharedLock(file))
+        return fd;
+    return {};
+}
+
+// Why a real port's shared lock could not be had, and how to get it.
+std::string noSharedLock(const std::string& path)
+{
+    return "its shared lock " + printable(path) +
+           " is missing or not root's (the package makes it at boot, or run \"sudo systemd-tmpfiles --create\"; "
+           "once Tenvaro has run as root, it is there too)";
 }
 
 } // namespace
@@ -136,6 +145,7 @@ PortLock::PortLock(std::string path)
 PortLock::PortLock(FileDescriptor fd, std::string path)
     : path_(std::move(path))
     , fd_(std::move(fd))
+    , shared_(true)
 {
     lock();
 }
@@ -158,7 +168,7 @@ void PortLock::lock()
 }
 
 std::unique_ptr<PortLock> PortLock::forRealPort(const std::string& name, const std::string& sharedDirectory,
-                                                const std::string& privateDirectory)
+                                                const std::string& privateDirectory, Fallback fallback)
 {
     const std::string sharedName = name + ".lock";
     const std::string sharedPath = sharedDirectory + "/" + sharedName;
@@ -167,21 +177,27 @@ std::unique_ptr<PortLock> PortLock::forRealPort(const std::string& name, const s
     const FileDescriptor directory(::open(sharedDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
     if (directory && ::fstat(directory.get(), &status) == 0 && rootControls(status)) {
-        if (::geteuid() != 0) {
-            refuseWhileSharedHeld(directory.get(), sharedPath, sharedName);
-        } else if (FileDescriptor fd = openShared(directory.get(), sharedName)) {
+        FileDescriptor fd =
+            ::geteuid() == 0 ? openShared(directory.get(), sharedName) : openSharedAsUser(directory.get(), sharedName);
+        if (fd) {
             try {
                 return std::unique_ptr<PortLock>(new PortLock(std::move(fd), sharedPath));
             } catch (const PortError& e) {
                 if (e.kind() == PortError::Kind::InUse)
                     throw;
-                // flock itself failed (no lock memory, say): a private lock
-                // below still keeps this user's second Tenvaro off.
+                // flock itself failed (no lock memory, say): what is left is
+                // what is left without the file.
             }
         }
     }
+    if (fallback == Fallback::None)
+        throw PortError(PortError::Kind::Unavailable, noSharedLock(sharedPath) +
+                                                          ", and direct access is never without it, since nothing else "
+                                                          "keeps another user's direct access off the port");
     const std::string own = privateDirectory.empty() ? PortLock::privateDirectory() : privateDirectory;
-    return std::make_unique<PortLock>(own + "/" + name + "-" + std::to_string(::geteuid()) + ".lock");
+    auto lock = std::make_unique<PortLock>(own + "/" + name + "-" + std::to_string(::geteuid()) + ".lock");
+    lock->noSharedReason_ = noSharedLock(sharedPath);
+    return lock;
 }
 
 std::string PortLock::privateDirectory() { return portio::privateDirectory(); }

@@ -7,8 +7,8 @@
 //
 // Lock files are private: this user's own, mode 0600, so only this user (and
 // root) can hold one, and one another user made or links elsewhere is never
-// used. The one exception is a real port's shared lock (see forRealPort).
-// A real port is never driven without its lock.
+// used. The one exception is a real port's shared lock (see forRealPort),
+// which every user meets. A real port is never driven without its lock.
 #pragma once
 
 #include "FileDescriptor.h"
@@ -35,26 +35,39 @@ public:
     PortLock& operator=(const PortLock&) = delete;
 
     const std::string& path() const { return path_; }
+    // Whether this is a real port's shared lock, the one every user meets,
+    // rather than a private one.
+    bool shared() const { return shared_; }
+    // For a private lock forRealPort fell back to: why the shared lock could
+    // not be had, and how to get it.
+    const std::string& noSharedReason() const { return noSharedReason_; }
 
-    // The lock of a real port, `name` (e.g. "tenvaro-378"):
-    // - root takes the shared lock, `sharedDirectory`/name.lock, a file of
-    //   root's with mode 0600, made only in a directory root controls (made
-    //   by root when missing; and the file made afresh when something else
-    //   sits at its name). Only root's processes can hold it, so every
-    //   user's Tenvaro may trust its holder. Where the directory is not
-    //   root's to control, root takes a private lock as any user does.
-    // - any other user is refused while the shared lock is held, and takes a
-    //   private lock, `privateDirectory`/name-UID.lock (an empty
-    //   `privateDirectory` stands for PortLock::privateDirectory()).
+    // Whether a real port may be driven under a private lock when its
+    // shared lock cannot be had: only where something else keeps other
+    // users off the port (ppdev's exclusive claim), never for direct access.
+    enum class Fallback { Private, None };
+
+    // The lock of a real port, `name` (e.g. "tenvaro-378"): the shared lock,
+    // `sharedDirectory`/name.lock, which root, sudo, capability and ppdev
+    // users all take, so two programs never drive one port, whoever starts
+    // them. It is a file of root's, mode 0644, in a directory only root
+    // controls (the package's tmpfiles.d entry makes the standard ports'
+    // at boot; root makes the directory and the file when missing, and the
+    // file afresh when something else sits at its name): nobody else can
+    // plant anything there, and anyone may open it read-only and flock it.
+    // Where it cannot be had (no such file, a directory not root's),
+    // `fallback` decides: a private lock, `privateDirectory`/name-UID.lock
+    // (an empty `privateDirectory` stands for PortLock::privateDirectory()),
+    // or a refusal saying how to get the shared one.
     // Never without a lock: throws PortError: InUse when another process holds it,
     // Unavailable (saying how to fix it) when no lock can be had.
     static std::unique_ptr<PortLock> forRealPort(const std::string& name, const std::string& sharedDirectory,
-                                                 const std::string& privateDirectory);
+                                                 const std::string& privateDirectory,
+                                                 Fallback fallback = Fallback::Private);
 
-    // Root's own directory for the shared locks, which root makes with mode
-    // 0755: only root can add a name there, so no other user can plant
-    // anything at a lock's name, as one could in the world-writable
-    // /run/lock.
+    // Root's own directory for the shared locks, mode 0755: only root can
+    // add a name there, so no other user can plant anything at a lock's
+    // name, as one could in the world-writable /run/lock.
     static constexpr const char* kSharedDirectory = "/run/tenvaro";
     // This user's private directory (see PrivateDirectory.h); throws
     // PortError (Unavailable) when there is none.
@@ -66,6 +79,8 @@ private:
 
     std::string path_;
     FileDescriptor fd_;
+    bool shared_ = false;
+    std::string noSharedReason_;
 };
 
 } // namespace portio

@@ -46,6 +46,49 @@ void appendEscape(std::string& out, const char* prefix, unsigned value)
     out += "0123456789ABCDEF"[value & 0xF];
 }
 
+// The code point of the well-formed sequence of `length` bytes at `text`.
+char32_t decoded(std::string_view text, std::size_t length)
+{
+    static constexpr unsigned kLeadBits[] = {0, 0, 0x1F, 0x0F, 0x07};
+    char32_t point = static_cast<unsigned char>(text[0]) & kLeadBits[length];
+    for (std::size_t i = 1; i < length; ++i)
+        point = (point << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+    return point;
+}
+
+// Unicode's format characters (general category Cf) and its line and
+// paragraph separators (Zl, Zp): invisible, yet they reorder what follows
+// (U+202E shows "txt.exe" as "exe.txt"), hide text or break a line, in a
+// terminal as in a message box.
+bool invisibleControl(char32_t point)
+{
+    struct Span {
+        char32_t first;
+        char32_t last;
+    };
+    static constexpr Span kSpans[] = {
+        {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+        {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},
+        {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+        {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+        {0xE0020, 0xE007F},
+    };
+    for (const Span& span : kSpans) {
+        if (point >= span.first && point <= span.last)
+            return true;
+    }
+    return false;
+}
+
+// \u202E, or \U000E0001 past the first plane.
+void appendCodePoint(std::string& out, char32_t point)
+{
+    const bool wide = point > 0xFFFF;
+    out += wide ? "\\U" : "\\u";
+    for (int shift = wide ? 28 : 12; shift >= 0; shift -= 4)
+        out += "0123456789ABCDEF"[(point >> shift) & 0xF];
+}
+
 } // namespace
 
 std::string printable(std::string_view text)
@@ -65,6 +108,9 @@ std::string printable(std::string_view text)
             ++at;
         } else if (byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0) {
             appendEscape(out, "\\u00", static_cast<unsigned char>(text[at + 1])); // C1: U+0080 ... U+009F
+            at += length;
+        } else if (const char32_t point = decoded(text.substr(at), length); invisibleControl(point)) {
+            appendCodePoint(out, point);
             at += length;
         } else {
             out.append(text.substr(at, length));

@@ -170,6 +170,20 @@ struct Walk {
             restartAt(target);
     }
 
+    // This user's file under a second name, in a directory others may
+    // write: where the kernel lets anyone hard-link any file they can see
+    // (fs.protected_hardlinks=0), another user may have made that name for
+    // one of this user's files (.bashrc, a script), which Tenvaro would then
+    // write into.
+    void refuseHardLinkPlanted(const struct stat& file, const std::string& here) const
+    {
+        if (file.st_nlink > 1 && othersMayWrite(statusOf(directory, name)))
+            refuse(name + " has " + std::to_string(file.st_nlink) + " names and " + printable(here) +
+                   " lies in a directory others may write, so that name may be a hard link someone else made to "
+                   "another of your files; Tenvaro does not write through it: give a file with one name, or one in "
+                   "a directory only you may write");
+    }
+
     // One component; the file's O_PATH descriptor once the last is reached.
     FileDescriptor step()
     {
@@ -202,6 +216,7 @@ struct Walk {
         if (last) {
             if (const std::string problem = problemWith(status, name); !problem.empty())
                 refuse(problem);
+            refuseHardLinkPlanted(status, here);
             return next;
         }
         if (!S_ISDIR(status.st_mode))

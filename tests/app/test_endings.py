@@ -8,6 +8,7 @@ import os
 import resource
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -15,7 +16,7 @@ from dataclasses import dataclass, field
 from typing import Callable
 
 from desktop import (FAULTS, FOUND, RECORDED, TENVARO, DesktopCase, PortChecks, Run, Weston, guard_says,
-                     process_ended, restore_trace, start_trace, trace_line)
+                     process_ended, restore_trace, start_trace, trace_line, wait_for)
 
 # Lines in the trace once the window has driven all twelve lines low.
 STARTED = len(start_trace())
@@ -375,6 +376,113 @@ class BadFiles(unittest.TestCase):
                 self.refused("belongs to another user (uid 65534)", extra_env={variable: theirs})
                 with open(theirs, "rb") as f:
                     self.assertEqual(f.read(), bytes(FOUND))
+
+    def test_a_second_name_in_a_shared_directory_is_refused(self):
+        # Where fs.protected_hardlinks is 0, anyone may give this user's
+        # .bashrc a second name in /tmp; made here by the user, the same.
+        bashrc = self.path("bashrc")
+        with open(bashrc, "wb") as f:
+            f.write(b"precious")
+        shared = self.path("shared")
+        os.mkdir(shared)
+        os.chmod(shared, 0o1777)
+        for variable, what in (("TENVARO_PORTIO_SIM", "the simulated port"),
+                               ("TENVARO_PORTIO_TRACE", "the trace file")):
+            with self.subTest(variable):
+                planted = os.path.join(shared, variable)
+                os.link(bashrc, planted)
+                run = self.refused(f"{what} {planted} has 2 names", extra_env={variable: planted})
+                self.assertEqual(run.trace_lines(), [])
+                with open(bashrc, "rb") as f:
+                    self.assertEqual(f.read(), b"precious")
+                os.unlink(planted)
+
+
+class WhenStderrIsFull(PortChecks):
+    """The guard lets go of the port and its lock before it says a word, and
+    never waits to say it: with stderr a pipe nobody empties, the port is
+    back, the guard gone and a new Tenvaro starts."""
+
+    def test_the_guard_lets_go_though_its_line_cannot_be_written(self):
+        read_end, write_end = os.pipe()
+        self.addCleanup(os.close, read_end)
+        os.set_blocking(write_end, False)
+        try:
+            while True:
+                os.write(write_end, b"x" * 4096)
+        except BlockingIOError:
+            pass
+        os.set_blocking(write_end, True)  # as a terminal or a pipe normally is
+        try:
+            run = Run(TENVARO, stderr=write_end)
+        finally:
+            os.close(write_end)
+        self.addCleanup(run.cleanup)
+        run.wait_for_trace(STARTED)
+        guard = run.guard_pid()
+        run.signal(signal.SIGKILL)
+        run.process.wait(timeout=20)
+        wait_for(lambda: process_ended(guard), "the guard to end with stderr full", timeout=10, step=0.01)
+        self.assertEqual(run.port_bytes(), FOUND)
+        self.assertEqual(run.trace_lines(), start_trace() + restore_trace())
+
+        after = Run(TENVARO, sim=run.sim)
+        self.addCleanup(after.cleanup)
+        after.wait_for_trace(STARTED)
+        after.signal(signal.SIGTERM)
+        self.assertRestored(after)
+
+
+class HoldersNames(unittest.TestCase):
+    """Another process's name reaches the message as text, never as what a
+    terminal or a message box would obey: bidirectional overrides and line
+    separators come out escaped."""
+
+    NAME = "x\u202ey\u2028z"  # 9 bytes of UTF-8, within the 15 the kernel keeps
+
+    def test_a_lock_holders_name_is_shown_escaped(self):
+        directory = tempfile.mkdtemp(prefix="tenvaro-holder-")
+        self.addCleanup(subprocess.run, ["rm", "-rf", directory])
+        sim = os.path.join(directory, "port")
+        with open(sim, "wb") as f:
+            f.write(bytes(FOUND))
+        holder = subprocess.Popen(
+            [sys.executable, "-c", HOLDER, sim + ".lock", self.NAME], stdout=subprocess.PIPE, text=True)
+        self.addCleanup(holder.stdout.close)
+        self.addCleanup(holder.wait)
+        self.addCleanup(holder.kill)
+        self.assertEqual(holder.stdout.readline(), "holding\n")
+
+        said = os.path.join(directory, "stderr")
+        with open(said, "w") as err:
+            run = Run(TENVARO, sim=sim, stderr=err)
+        self.addCleanup(run.cleanup)
+        wait_for(lambda: "in use" in read_text(said), "the refusal on stderr")
+        run.signal(signal.SIGTERM)  # its message box waits for a click
+        self.assertEqual(run.wait(), 1)
+        text = read_text(said)
+        self.assertIn(f"process {holder.pid} (x\\u202Ey\\u2028z)", text)
+        self.assertNotIn("\u202e", text)
+        self.assertNotIn("\u2028", text)
+        with open(sim, "rb") as f:
+            self.assertEqual(tuple(f.read()), FOUND)
+
+
+# Holds the lock file argv[1] under the name argv[2] until killed.
+HOLDER = """
+import fcntl, os, sys, time
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_CREAT, 0o600)
+fcntl.flock(fd, fcntl.LOCK_EX)
+with open("/proc/self/comm", "w", encoding="utf-8") as comm:
+    comm.write(sys.argv[2])
+print("holding", flush=True)
+time.sleep(600)
+"""
+
+
+def read_text(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return f.read()
 
 
 if __name__ == "__main__":

@@ -4,9 +4,11 @@
 #include "DirectPort.h"
 #include "DirectRefusal.h"
 #include "FaultReport.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,13 +18,17 @@ class RefusedDirectPort : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const std::string reason = directRefusal(0x378);
+        // A table that shows the port as a parallel port's, so that what
+        // stops it is the kernel's answer to ioperm.
+        std::ofstream(dir_.file("ioports")) << "0000-0cf7 : PCI Bus 0000:00\n  0378-037a : parport0\n";
+        const std::string reason = directRefusal(0x378, dir_.file("ioports"));
         if (reason.find("ioperm") == std::string::npos)
             GTEST_SKIP() << "this machine grants ioperm; not touching its ports";
         portio::setFaultHandler([this](const std::string& message) { faults_.push_back(message); });
     }
     void TearDown() override { portio::setFaultHandler(nullptr); }
 
+    TempDir dir_;
     std::vector<std::string> faults_;
 };
 

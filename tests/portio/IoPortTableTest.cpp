@@ -4,6 +4,7 @@
 #include "DirectPort.h"
 #include "DirectRefusal.h"
 
+#include "FakeParportTree.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -64,14 +65,66 @@ INSTANTIATE_TEST_SUITE_P(Bases, ForeignOwner,
                                            OwnerCase{0x2F8, "serial"}, OwnerCase{0x3DC, "vga+"},
                                            OwnerCase{0x1000, "ACPI PM1a_EVT_BLK"}, OwnerCase{0xE000, "i801_smbus"}));
 
-TEST(IoPortTable, AsAnUnprivilegedProcessSeesItNothingIsOwned)
+// The kernel shows addresses only to CAP_SYS_ADMIN; everyone else reads
+// zeros, which name no owner and so must not be taken to mean "none".
+constexpr const char* kBlindTable = "0000-0000 : PCI Bus 0000:00\n"
+                                    "  0000-0000 : serial\n"
+                                    "  0000-0000 : parport0\n";
+
+TEST(IoPortTable, SaysWhetherItShowsOwners)
 {
-    // The kernel shows addresses only to CAP_SYS_ADMIN; everyone else reads zeros.
     TempDir dir;
-    std::ofstream(dir.file("ioports")) << "0000-0000 : PCI Bus 0000:00\n  0000-0000 : serial\n";
-    EXPECT_FALSE(IoPortTable(dir.file("ioports")).foreignOwner(0x3F8, 0x3FA));
-    EXPECT_FALSE(IoPortTable(dir.file("missing")).foreignOwner(0x3F8, 0x3FA));
+    std::ofstream(dir.file("full")) << kTable;
+    std::ofstream(dir.file("blind")) << kBlindTable;
+    std::ofstream(dir.file("empty")) << "";
+    EXPECT_TRUE(IoPortTable(dir.file("full")).showsOwners());
+    EXPECT_FALSE(IoPortTable(dir.file("blind")).showsOwners());
+    EXPECT_FALSE(IoPortTable(dir.file("empty")).showsOwners());
+    EXPECT_FALSE(IoPortTable(dir.file("missing")).showsOwners());
 }
+
+// A table that cannot show owners (a program given CAP_SYS_RAWIO alone, as
+// its manual page once suggested) refuses every base the parport driver does
+// not list, the serial port's above all, before ioperm is asked for; a port
+// the driver lists is its own, so no other driver's registers lie there.
+struct BlindCase {
+    const char* name;
+    std::uint32_t base;
+    const char* table; // "blind", "missing" or "empty"
+    bool refused;
+};
+
+std::ostream& operator<<(std::ostream& out, const BlindCase& c) { return out << c.name; }
+
+class BlindTable : public ::testing::TestWithParam<BlindCase> {};
+
+TEST_P(BlindTable, RefusesWhatTheParportDriverDoesNotList)
+{
+    TempDir dir;
+    std::ofstream(dir.file("blind")) << kBlindTable;
+    std::ofstream(dir.file("empty")) << "";
+    FakeParportTree tree;
+    tree.addPort("parport0", 0x378);
+    const std::string reason = directRefusal(GetParam().base, dir.file(GetParam().table), tree.parportProc());
+    if (reason.find("only on x86") != std::string::npos)
+        GTEST_SKIP() << reason;
+    const bool blindRefusal = reason.find("CAP_SYS_ADMIN") != std::string::npos;
+    EXPECT_EQ(blindRefusal, GetParam().refused) << reason;
+    if (GetParam().refused) {
+        EXPECT_NE(reason.find("ppdev"), std::string::npos) << reason;
+        EXPECT_NE(reason.find("sudo"), std::string::npos) << reason;
+        EXPECT_EQ(reason.find("ioperm"), std::string::npos) << "ioperm was asked for: " << reason;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bases, BlindTable,
+                         ::testing::Values(BlindCase{"serial_port", 0x3F8, "blind", true},
+                                           BlindCase{"fourth_serial_port", 0x2E8, "blind", true},
+                                           BlindCase{"unlisted_parallel_base", 0x278, "blind", true},
+                                           BlindCase{"unreadable_table", 0x3F8, "missing", true},
+                                           BlindCase{"empty_table", 0x2F8, "empty", true},
+                                           BlindCase{"listed_port", 0x378, "blind", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DirectPort, ABaseAnotherDriverOwnsIsRefusedNamingItBeforeIopermIsAskedFor)
 {

@@ -150,7 +150,7 @@ TEST(PortChoice, TheSimulatedPortsDefaultFileIsNamedAfterTheBaseAndKeeps378sName
 TEST(PortLockPerPort, TenvarosOnTwoPortsRunSideBySideAndTwoOnOnePortAreRefused)
 {
     TwoListedPorts machine;
-    const portio::PortLock first(machine.tree.file("tenvaro-278.lock"));
+    const auto first = portio::PortLock::forRealPort("tenvaro-278", machine.tree.file(""), machine.tree.file(""));
 
     // Another port: its own lock, so no refusal (it falls back, the port
     // being held by the printer driver).
@@ -162,9 +162,8 @@ TEST(PortLockPerPort, TenvarosOnTwoPortsRunSideBySideAndTwoOnOnePortAreRefused)
     // The same port, named by its device or its base in any spelling.
     for (const char* same : {"0x278", "0x0278", "parport0", "/dev/parport0"}) {
         SelectionOutcome second = machine.choose("ppdev", std::string(same));
-        EXPECT_TRUE(
-            contains(second.portUnavailable(), "the parallel port at 0x278 is already in use by Tenvaro (process " +
-                                                   std::to_string(::getpid()) + ")"))
+        EXPECT_TRUE(contains(second.portUnavailable(),
+                             "the parallel port at 0x278 is already in use by process " + std::to_string(::getpid())))
             << same << ": " << second.portUnavailable();
     }
 }

@@ -379,13 +379,14 @@ protected:
     std::string own_;
 };
 
-TEST_F(SharedLock, RootsIsPrivateToRootAndRefusesEveryUserNamingItsHolder)
+TEST_F(SharedLock, RootMakesItReadableToAllAndRefusesEveryUserNamingItsHolder)
 {
     const auto lock = take();
     ASSERT_TRUE(lock);
     EXPECT_EQ(lock->path(), sharedFile());
+    EXPECT_TRUE(lock->shared());
     EXPECT_EQ(ownerOf(sharedFile()), 0u);
-    EXPECT_EQ(modeOf(sharedFile()), 0600u);
+    EXPECT_EQ(modeOf(sharedFile()), 0644u);
     try {
         take();
         ADD_FAILURE() << "took the lock root holds";
@@ -401,18 +402,51 @@ TEST_F(SharedLock, AnotherUserWaitsWhileRootsGuardFinishesThenTakesItsOwn)
     EXPECT_EQ(refusalSeenBy(kOtherUser, 0), 1) << "refused while root's guard finished";
 }
 
-TEST_F(SharedLock, UnheldItRefusesNoOneAndEachUserLocksItsOwnFile)
+TEST_F(SharedLock, EveryUserTakesTheSameFileSoTheSecondIsRefusedWhoeverItIs)
 {
+    // Two users each allowed the port (the capability, ppdev) never drive
+    // it at once, and root meets their lock as they meet root's.
     take().reset(); // made, then let go
     EXPECT_EQ(refusalSeenBy(kOtherUser, 0), 1);
     Child holder(kOtherUser, [&] {
         static std::unique_ptr<PortLock> lock;
         lock = take();
-        return lock && lock->path() == own_ + "/tenvaro-378-65534.lock" ? 0 : 1;
+        return lock && lock->path() == sharedFile() && lock->shared() ? 0 : 1;
     });
     EXPECT_EQ(refusalSeenBy(kOtherUser, holder.pid()), 0) << "the same user's second one went on";
-    EXPECT_EQ(refusalSeenBy(kThirdUser, 0), 1) << "another user's own lock refused a third";
+    EXPECT_EQ(refusalSeenBy(kThirdUser, holder.pid()), 0) << "another user's went on";
+    try {
+        take();
+        ADD_FAILURE() << "root went on under a user's session";
+    } catch (const PortError& e) {
+        EXPECT_EQ(e.kind(), PortError::Kind::InUse) << e.what();
+        EXPECT_EQ(e.holder(), holder.pid());
+    }
     EXPECT_EQ(holder.release(), 0);
+    EXPECT_EQ(modeOf(sharedFile()), 0644u) << "a user's lock changed root's file";
+}
+
+// No shared file (no tmpfiles.d entry, root never ran it): under ppdev a
+// user falls back to a private lock, saying why; direct access is refused,
+// since nothing else would keep another user's direct access off the port.
+TEST_F(SharedLock, WithoutTheFileAUserFallsBackOnlyWhereAllowed)
+{
+    ::chmod(shared_.c_str(), 0755);
+    const int seen = runAs(kOtherUser, [&] {
+        try {
+            PortLock::forRealPort("tenvaro-378", shared_, own_, PortLock::Fallback::None);
+            return 1;
+        } catch (const PortError& e) {
+            if (e.kind() != PortError::Kind::Unavailable ||
+                std::string(e.what()).find(sharedFile()) == std::string::npos)
+                return 2;
+        }
+        const auto lock = PortLock::forRealPort("tenvaro-378", shared_, own_, PortLock::Fallback::Private);
+        const bool told = lock->noSharedReason().find("systemd-tmpfiles") != std::string::npos;
+        return !lock->shared() && lock->path() == own_ + "/tenvaro-378-65534.lock" && told ? 0 : 3;
+    });
+    EXPECT_EQ(seen, 0);
+    EXPECT_FALSE(fs::exists(sharedFile())) << "a user made the shared lock";
 }
 
 // Another user got to the shared lock's name first.
@@ -443,7 +477,7 @@ TEST_P(SharedLockSquatted, NeitherKeepsAnyoneFromThePortNorChangesTheVictim)
     ASSERT_TRUE(lock) << "root was kept off the port";
     EXPECT_EQ(lock->path(), sharedFile());
     EXPECT_EQ(ownerOf(sharedFile()), 0u) << "root's lock is not a file of root's own";
-    EXPECT_EQ(modeOf(sharedFile()), 0600u);
+    EXPECT_EQ(modeOf(sharedFile()), 0644u);
     EXPECT_EQ(fileText(victim), "keep");
     EXPECT_EQ(ownerOf(victim), 0u);
     EXPECT_EQ(refusalSeenBy(kThirdUser, ::getpid()), 0) << "root's new lock is not seen";

@@ -123,6 +123,23 @@ TEST(RealPortSelection, AutoLeavesAPortThePrinterDriverHoldsAlone)
     EXPECT_TRUE(contains(chosen.notice, "sudo modprobe -a parport_pc ppdev")) << chosen.notice;
 }
 
+// A port another program holds through ppdev is that program's: an explicit
+// direct, root's included, is refused naming it, before anything is read.
+TEST(RealPortSelection, DirectRefusesAPortHeldThroughPpdevNamingItsHolder)
+{
+    FakeParportTree tree;
+    tree.addPort("parport0", 0x378);
+    tree.registerDevice("parport0", "ppdev0");
+    tree.addProcess(4242, "holder\xe2\x80\xae", tree.devices() + "/parport0");
+    SelectionOutcome chosen = choose(tree, "direct");
+    EXPECT_FALSE(chosen.portUnavailable().empty()) << "drove a port held through ppdev";
+    for (const char* part : {"TENVARO_PORTIO=direct: ", "0x378", "4242", "holder\\u202E"})
+        EXPECT_TRUE(contains(chosen.portUnavailable(), part)) << "missing \"" << part << "\" in:\n"
+                                                              << chosen.portUnavailable();
+    EXPECT_FALSE(contains(chosen.portUnavailable(), "ioperm")) << chosen.portUnavailable();
+    EXPECT_FALSE(std::filesystem::exists(tree.file("port")));
+}
+
 TEST(RealPortSelection, PpdevNamesTheBasesTheKernelDoesList)
 {
     FakeParportTree tree;
@@ -265,8 +282,8 @@ TEST_P(SecondInstance, IsRefusedNamingTheFirstAndLeavesItsPinsAlone)
 
     SelectionOutcome second = choose(tree, GetParam().second);
     const std::string port = first.backend ? "the simulated port " + tree.file("port") : "the parallel port at 0x378";
-    EXPECT_TRUE(contains(second.portUnavailable(),
-                         port + " is already in use by Tenvaro (process " + std::to_string(::getpid()) + ")"))
+    EXPECT_TRUE(
+        contains(second.portUnavailable(), port + " is already in use by process " + std::to_string(::getpid())))
         << second.portUnavailable();
     ASSERT_TRUE(second.backend);
     second.backend->write(0x378, 0x00);

@@ -233,6 +233,49 @@ TEST(RegularFile, ASecondNameOfALinkInASharedDirectoryIsRefused)
     EXPECT_THROW(openRegularFile(dir.file("second"), O_RDWR, "the trace file", Links::Follow), std::runtime_error);
 }
 
+// A second name for a file of this user's: where others may write the
+// directory it may be someone else's hard link to the user's .bashrc, so it
+// is refused, and the file keeps its bytes; in a directory only this user
+// writes, it can only be the user's own doing.
+struct SecondName {
+    const char* name;
+    mode_t directoryMode;
+    bool refused;
+};
+
+std::ostream& operator<<(std::ostream& out, const SecondName& c) { return out << c.name; }
+
+class HardLinked : public ::testing::TestWithParam<SecondName> {};
+
+TEST_P(HardLinked, IsRefusedOnlyWhereOthersMayWrite)
+{
+    TempDir dir;
+    TempDir elsewhere;
+    writeBytes(elsewhere.file("bashrc"), {1, 2, 3});
+    if (::link(elsewhere.file("bashrc").c_str(), dir.file("port").c_str()) != 0)
+        GTEST_SKIP() << "this file system refuses a second name";
+    ASSERT_EQ(::chmod(dir.file("").c_str(), GetParam().directoryMode), 0);
+    for (const char* what : {"the simulated port", "the trace file"}) {
+        if (GetParam().refused) {
+            try {
+                openRegularFile(dir.file("port"), O_RDWR | O_APPEND, what, Links::Follow);
+                FAIL() << "opened a second name in a shared directory";
+            } catch (const std::runtime_error& e) {
+                EXPECT_NE(std::string(e.what()).find(dir.file("port")), std::string::npos) << e.what();
+            }
+        } else {
+            EXPECT_TRUE(openRegularFile(dir.file("port"), O_RDWR, what, Links::Follow));
+        }
+    }
+    EXPECT_EQ(fileText(elsewhere.file("bashrc")), std::string("\1\2\3"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HardLinked,
+                         ::testing::Values(SecondName{"sticky_and_open_to_all", 01777, true},
+                                           SecondName{"group_writable", 0770, true},
+                                           SecondName{"only_this_user", 0700, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Between the look and the open something else takes the path's place: a
 // link to a device, a FIFO nobody reads. The file looked at is opened, and
 // nothing else.

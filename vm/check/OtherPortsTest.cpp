@@ -205,6 +205,27 @@ TEST(SerialPortBase, DirectAccessIsRefusedNamingTheSerialDriverAndNothingReaches
     EXPECT_GT(serialAccesses(*probe), 0u) << "the log cannot show an access to 0x3F8";
 }
 
+// A copy given CAP_SYS_RAWIO, run by an ordinary user, aimed at the serial
+// port: /proc/ioports shows it no owners, so it is refused before it reads
+// or writes anything, saying why; not one of the serial port's eight
+// registers is reached.
+TEST(SerialPortBase, ACapabilityCarryingCopyWithABlindTableIsRefusedAndReachesNothing)
+{
+    const vm::VmRun& run = machine("only278");
+    const vm::CaseResult* refused = run.caseResult("serial-direct-capability");
+    ASSERT_NE(refused, nullptr) << "the guest did not run the case";
+    EXPECT_EQ(refused->exitCode, 1) << allOutput(*refused);
+    const std::string failure = lineStarting(*refused, "failure: ");
+    for (const char* part : {"TENVARO_PORTIO=direct: ", "0x3F8", "CAP_SYS_ADMIN", "ppdev", "sudo"})
+        EXPECT_TRUE(contains(failure, part)) << "missing \"" << part << "\" in\n" << allOutput(*refused);
+    const auto accesses = run.caseAccesses("serial-direct-capability");
+    ASSERT_TRUE(accesses) << "no markers around the case in the port log";
+    std::size_t serial = 0;
+    for (const IoAccess& access : *accesses)
+        serial += access.address >= 0x3F8 && access.address <= 0x3FF;
+    EXPECT_EQ(serial, 0u) << "the serial port's registers were read or written";
+}
+
 // ---- Two ports, a Tenvaro on each ----
 
 class TwoPorts : public ::testing::Test {
@@ -275,7 +296,7 @@ TEST_F(TwoPorts, AThirdOnTheFirstPortByItsDeviceIsRefusedNamingTheFirst)
     ASSERT_FALSE(pid.empty());
     EXPECT_EQ(lineStarting(*result_, "third-exit "), "third-exit 1") << allOutput(*result_);
     EXPECT_TRUE(contains(lineStarting(*result_, "third: failure: "),
-                         "the parallel port at 0x378 is already in use by Tenvaro (process " + pid + ")"))
+                         "the parallel port at 0x378 is already in use by process " + pid + " (Tenvaro)"))
         << allOutput(*result_);
 }
 

@@ -237,11 +237,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Refusal,
     ::testing::Values(RefusalCase{"second-ppdev",
                                   "second_tenvaro_ppdev",
-                                  {"the parallel port at 0x378 is already in use by Tenvaro (process "},
+                                  {"the parallel port at 0x378 is already in use by process "},
                                   "holder"},
                       RefusalCase{"second-auto",
                                   "second_tenvaro_auto",
-                                  {"the parallel port at 0x378 is already in use by Tenvaro (process "},
+                                  {"the parallel port at 0x378 is already in use by process "},
                                   "holder"},
                       RefusalCase{"program-ppdev",
                                   "another_ppdev_program",
@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "user-direct", "user_without_ioperm", {"TENVARO_PORTIO=direct", "CAP_SYS_RAWIO"}, nullptr},
                       RefusalCase{"user-while-root-holds",
                                   "another_user_while_roots_holds_it",
-                                  {"the parallel port at 0x378 is already in use by Tenvaro (process "},
+                                  {"the parallel port at 0x378 is already in use by process "},
                                   "root-holder"},
                       RefusalCase{"program-named-escapes",
                                   "a_program_whose_name_carries_terminal_controls",
@@ -263,9 +263,40 @@ INSTANTIATE_TEST_SUITE_P(
                                   "rawclaim-named"},
                       RefusalCase{"lock-dir-planted",
                                   "a_second_root_tenvaro_with_a_directory_at_the_old_lock_name",
-                                  {"the parallel port at 0x378 is already in use by Tenvaro (process "},
-                                  "direct-holder"}),
+                                  {"the parallel port at 0x378 is already in use by process "},
+                                  "direct-holder"},
+                      RefusalCase{"cap-second-user",
+                                  "a_second_user_with_the_capability_while_the_first_drives_it",
+                                  {"the parallel port at 0x378 is already in use by process "},
+                                  "cap-holder"},
+                      RefusalCase{"root-direct-while-user-ppdev",
+                                  "roots_direct_access_while_a_user_holds_it_through_ppdev",
+                                  {"TENVARO_PORTIO=direct: ", "held by a program using /dev/parport0: process ",
+                                   "through the kernel's parport driver"},
+                                  "user-rawclaim"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The first user's direct session went on, undisturbed, to its own end.
+TEST(Refusal, TheFirstCapabilityUserKeptThePortAndRestoredIt) { EXPECT_EQ(run().value("cap-holder-exit"), "0"); }
+
+// tenvaro-pins --direct through sudo with a user's plugin on Qt's command
+// line: the plugin ran, in a process without the I/O permission, and not
+// one write reached the port.
+TEST(PinMonitor, AUsersQtPluginUnderDirectReachesNothing)
+{
+    const vm::CaseResult* result = run().caseResult("pins-direct-plugin");
+    ASSERT_NE(result, nullptr) << "the guest did not run this case";
+    EXPECT_NE(lineStarting(*result, "plugin-loaded "), "plugin-loaded ")
+        << "Qt never loaded the plugin, so this shows nothing\n"
+        << allOutput(*result);
+    auto accesses = run().caseAccesses("pins-direct-plugin");
+    ASSERT_TRUE(accesses) << "no markers around this case in the port trace";
+    EXPECT_EQ(writesIn(*accesses), std::vector<RegisterWrite>{}) << allOutput(*result);
+    std::size_t reads = 0;
+    for (const IoAccess& access : *accesses)
+        reads += !access.write && access.address >= 0x378 && access.address <= 0x37A;
+    EXPECT_GT(reads, 0u) << "tenvaro-pins never read the port: without the permission this shows nothing";
+}
 
 TEST(Refusal, AHoldersNameReachesTheReportWithoutAControlCharacter)
 {
@@ -635,8 +666,8 @@ TEST(RealProgram, ASecondIsRefusedNamingTheFirstAndTouchesNothing)
                                                                       << allOutput(*result);
     const auto stderrLines = linesStarting(*result, "second-stderr: ");
     EXPECT_NE(std::find(stderrLines.begin(), stderrLines.end(),
-                        "Tenvaro: the parallel port at 0x378 is already in use by Tenvaro (process " + pid +
-                            ") (close that one first; only one Tenvaro may drive a port)"),
+                        "Tenvaro: the parallel port at 0x378 is already in use by process " + pid +
+                            " (Tenvaro) (close that one first; only one Tenvaro may drive a port)"),
               stderrLines.end())
         << allOutput(*result);
     EXPECT_EQ(lineStarting(*result, "second-trace-lines "), "second-trace-lines 0");
@@ -736,7 +767,7 @@ TEST_P(SquattedLock, KeepsNoOneFromThePortAndBecomesRootsOwnFile)
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->exitCode, 0) << allOutput(*result);
     EXPECT_EQ(lineStarting(*result, "claimed"), "claimed") << allOutput(*result);
-    EXPECT_EQ(lineStarting(*result, "shared-lock "), "shared-lock 0 600");
+    EXPECT_EQ(lineStarting(*result, "shared-lock "), "shared-lock 0 644");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SquattedLock,

@@ -11,6 +11,7 @@
 //   claim                take the port through the selected backend and let go
 //   squat PATH           hold a flock on PATH until SIGTERM
 //   drop UID GID [GROUP...] -- PROGRAM ARGS   run as an unprivileged user
+//   rawio UID GID -- PROGRAM ARGS             run as that user with CAP_SYS_RAWIO
 //   poke ADDRESS VALUE   write a port register directly
 //   start-lines          how many trace lines the real program's start makes
 //   bench                SetLine against a bare read plus write
@@ -42,6 +43,8 @@ int main(int argc, char** argv)
         return guest::squat(argv[2]);
     if (command == "drop" && argc > 4)
         return guest::drop(argc - 2, argv + 2);
+    if (command == "rawio" && argc > 5)
+        return guest::rawioUser(argc - 2, argv + 2);
     if (command == "poke" && argc == 4)
         return guest::poke(static_cast<std::uint16_t>(std::stoul(argv[2], nullptr, 0)),
                            static_cast<std::uint8_t>(std::stoul(argv[3], nullptr, 0)));
@@ -54,7 +57,7 @@ int main(int argc, char** argv)
     std::fprintf(stderr,
                  "usage: %s session PULSE | guard | gone | hold | rawclaim [NAME] | claim | squat PATH | "
                  "drop UID GID [GROUP...] -- "
-                 "PROGRAM [ARGS] | poke ADDRESS VALUE | start-lines | bench\n",
+                 "PROGRAM [ARGS] | rawio UID GID -- PROGRAM [ARGS] | poke ADDRESS VALUE | start-lines | bench\n",
                  argv[0]);
     return 2;
 }

@@ -9,12 +9,14 @@
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
+#include <linux/capability.h>
 #include <linux/ppdev.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/io.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -112,6 +114,35 @@ int drop(int argc, char** argv)
     }
     ::execv(argv[i + 1], argv + i + 1);
     std::perror("drop: exec");
+    return 127;
+}
+
+int rawioUser(int argc, char** argv)
+{
+    if (argc < 4 || std::strcmp(argv[2], "--") != 0) {
+        std::fprintf(stderr, "rawio: UID GID -- PROGRAM ARGS\n");
+        return 2;
+    }
+    const uid_t uid = static_cast<uid_t>(std::atoi(argv[0]));
+    const gid_t gid = static_cast<gid_t>(std::atoi(argv[1]));
+    // Kept through the change of user, then handed to the program as an
+    // ambient capability: it starts as a program given cap_sys_rawio+ep
+    // by setcap would, as the user, with that one capability.
+    ::prctl(PR_SET_KEEPCAPS, 1, 0, 0, 0);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
+        std::perror("rawio");
+        return 2;
+    }
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    data[0].effective = data[0].permitted = data[0].inheritable = 1u << CAP_SYS_RAWIO;
+    if (::syscall(SYS_capset, &header, data) != 0 ||
+        ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_RAISE, CAP_SYS_RAWIO, 0, 0) != 0) {
+        std::perror("rawio: capability");
+        return 2;
+    }
+    ::execv(argv[3], argv + 3);
+    std::perror("rawio: exec");
     return 127;
 }
 

@@ -33,4 +33,8 @@ bool replaceDescriptorsOf(const char* device);
 // exactly those supplementary groups.
 int drop(int argc, char** argv);
 
+// rawio UID GID -- PROGRAM ARGS: runs PROGRAM as UID with CAP_SYS_RAWIO only,
+// as a copy given that capability with setcap would run.
+int rawioUser(int argc, char** argv);
+
 } // namespace guest
