@@ -1,6 +1,7 @@
 // Start-up messages, the exception display, and the loop.
 #include "Application.h"
 
+#include "FixedWindowKeeper.h"
 #include "PortAccess.h"
 
 #include <QFileInfo>
@@ -17,6 +18,10 @@ Application::Application(int& argc, char** argv)
     , title_(titleFor(applicationFilePath()))
 {
     setApplicationName(title_);
+    // The desktop entry's name (tenvaro.desktop): Wayland's app id, by which
+    // docks and task lists find the entry's icon and name; X11 matches the
+    // entry's StartupWMClass to the window's class, the application name.
+    setDesktopFileName(QStringLiteral("tenvaro"));
     // Read as a PNG and nothing else: a QIcon made from a file name without
     // a suffix would first load the shared MIME database to learn its type,
     // and a reader left to guess the format loads every image plugin (gif,
@@ -76,8 +81,10 @@ void Application::Run()
     signals_->drain();
     if (endRequested_)
         return; // asked to end before the loop started
-    if (mainForm_)
+    if (mainForm_) {
+        FixedWindowKeeper::keep(mainForm_);
         mainForm_->show();
+    }
     exec();
 }
 
@@ -111,6 +118,7 @@ void Application::showMessage(const QString& text, bool error)
     // Messages carry file names and other processes' names, which anyone
     // may choose: never taken for markup.
     box.setTextFormat(Qt::PlainText);
+    FixedWindowKeeper::keep(&box);
     box.exec();
 }
 

@@ -5,6 +5,7 @@
 // or, when the process gets no say in its ending, by its guard process.
 #include "Application.h"
 #include "CrashRestore.h"
+#include "DesktopPlatform.h"
 #include "PlatformStart.h"
 #include "PortAccess.h"
 #include "PortGuard.h"
@@ -87,6 +88,7 @@ int main(int argc, char* argv[])
     if (const std::optional<int> refused = portio::refusedAtStart())
         return *refused; // before the guard, Qt or any window: the port was never touched
     guardThePort();
+    DesktopPlatform::preferX11();
     std::optional<PlatformStart> platformStart(std::in_place, [] { ParPort1.Restore(); });
     Application app(qtArgc, qtArgv);
     platformStart.reset();

@@ -1,11 +1,11 @@
 # Installation in the usual places (the Debian package in debian/ installs
 # through these rules too):
-#   bin/Tenvaro, bin/tenvaro-pins
+#   bin/Tenvaro, bin/tenvaro-pins, bin/tenvaro-lines
 #   share/applications/tenvaro.desktop, tenvaro-pins.desktop
 #   share/metainfo/invalid.tenvaro.tenvaro.metainfo.xml (for software centres)
 #   share/icons/hicolor/NxN/apps/tenvaro.png (the application's own 32 x 32
 #     icon, and whole-multiple enlargements of it)
-#   share/man/man1/Tenvaro.1.gz, tenvaro-pins.1.gz
+#   share/man/man1/Tenvaro.1.gz, tenvaro-pins.1.gz, tenvaro-lines.1.gz
 #   lib/udev/rules.d/60-tenvaro.rules (the ppdev devices for the user at the
 #     machine) and lib/modules-load.d/tenvaro.conf (ppdev loaded at boot):
 #     udev and systemd read them under the /usr prefix the package uses
@@ -19,7 +19,7 @@ find_package(Qt6 REQUIRED COMPONENTS Gui)
 set(TENVARO_ICON ${PROJECT_SOURCE_DIR}/app/MAINICON.png)
 set(TENVARO_LARGE_ICON_SIZES 64 128 256)
 
-install(TARGETS Tenvaro tenvaro-pins RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS Tenvaro tenvaro-pins tenvaro-lines RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES packaging/tenvaro.desktop packaging/tenvaro-pins.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES packaging/invalid.tenvaro.tenvaro.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -47,7 +47,7 @@ endforeach()
 
 # Debian keeps manual pages compressed, without a time stamp in the gzip header.
 set(man_pages)
-foreach(page Tenvaro.1 tenvaro-pins.1)
+foreach(page Tenvaro.1 tenvaro-pins.1 tenvaro-lines.1)
   set(compressed ${CMAKE_BINARY_DIR}/man/${page}.gz)
   add_custom_command(OUTPUT ${compressed}
                      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man

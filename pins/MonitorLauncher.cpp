@@ -2,6 +2,7 @@
 #include "MonitorLauncher.h"
 
 #include "DirectPortReader.h"
+#include "FixedWindowKeeper.h"
 #include "ParportDirectory.h"
 #include "PinMonitor.h"
 #include "PortChoice.h"
@@ -194,6 +195,7 @@ int MonitorLauncher::run(QApplication& app, const QStringList& arguments)
     }
     PinMonitor monitor(std::move(start.source));
     monitor.setWindowTitle(QStringLiteral("tenvaro-pins"));
+    FixedWindowKeeper::keep(&monitor);
     monitor.show();
     return app.exec();
 }

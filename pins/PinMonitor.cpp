@@ -1,6 +1,7 @@
 // Wires a register source to the connector picture.
 #include "PinMonitor.h"
 
+#include "FixedWindowKeeper.h"
 #include "PortError.h"
 
 #include "ConnectorView.h"
@@ -45,6 +46,7 @@ void PinMonitor::showWarning(const QString& text)
     // The text names files, which anyone may name: never taken for markup.
     QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
+    FixedWindowKeeper::keep(&box);
     box.exec();
 }
 

@@ -1,4 +1,5 @@
 // tenvaro-pins: a live picture of the parallel port's connector.
+#include "DesktopPlatform.h"
 #include "MonitorLauncher.h"
 #include "PortError.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "tenvaro-pins: %s\n", refused.what());
         return refused.exitCode();
     }
+    DesktopPlatform::preferX11();
     int qtArgc = qtReadsArguments ? argc : std::min(argc, 1); // the program's name alone otherwise
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("tenvaro-pins"));

@@ -52,7 +52,7 @@ static_assert(kBases[0] == portio::PortLayout::kStandardBase);
 
 } // namespace
 
-ParPort::ParPort()
+ParPort::ParPort(Start start)
     : portIndex(0)
     , lastRead(0) // nothing read yet; zero rather than indeterminate
 {
@@ -63,10 +63,16 @@ ParPort::ParPort()
     }
     std::copy(std::begin(kStatusMasks), std::end(kStatusMasks), statusMask);
 
+    savedData = 0;
+    savedControl = 0;
+    if (start == Start::ReadOnly)
+        return;
     const std::uint32_t base = baseAddress[portIndex];
     savedData = DlPortReadPortUchar(base + kDataOffset);
     savedControl = DlPortReadPortUchar(base + kControlOffset);
     restoreState.store(kRecorded);
+    if (start == Start::AsFound)
+        return;
     // All data pins low; strobe low, auto feed high, initialise high,
     // select in high; control bits 4 to 7 cleared.
     DlPortWritePortUchar(base + kDataOffset, 0x00);
@@ -103,6 +109,12 @@ void ParPort::RestoreFromSignal() noexcept
     tellRestored();
 }
 
+void ParPort::Keep() noexcept
+{
+    if (claimRestore())
+        tellRestored();
+}
+
 void ParPort::tellRestored() noexcept
 {
     if (RestoredNotice notice = restoredNotice.load())
@@ -130,6 +142,21 @@ void ParPort::SetLine(std::uint32_t line, std::int32_t state)
     else
         return;
     OutPort(address, value);
+}
+
+std::int32_t ParPort::ReadLine(std::uint32_t line)
+{
+    if (line >= kLineCount)
+        return -1;
+    const Kind kind = kLines[line].kind;
+    lastRead = InPort(baseAddress[portIndex] + (kind == Kind::Data ? kDataOffset : kControlOffset));
+    if (DlPortReadFailed())
+        return -1;
+    // An inverted line's bit is the one its off mask sets; the others' the
+    // one their on mask sets.
+    if (kind == Kind::InvertedControl)
+        return (lastRead & offMask[line]) == 0 ? 1 : 0;
+    return (lastRead & onMask[line]) != 0 ? 1 : 0;
 }
 
 std::uint8_t ParPort::ReadStatus(std::uint32_t input)

@@ -17,7 +17,13 @@
 
 class ParPort {
 public:
-    ParPort();
+    // What the constructor does with the port: the window records it and
+    // drives every line low; a program that sets single lines records it and
+    // leaves every line where it was; one that only reads records nothing,
+    // so nothing is ever written back.
+    enum class Start { AllLow, AsFound, ReadOnly };
+
+    explicit ParPort(Start start = Start::AllLow);
     ~ParPort();
     ParPort(const ParPort&) = delete;
     ParPort& operator=(const ParPort&) = delete;
@@ -28,6 +34,9 @@ public:
     // cannot be read, nothing is written (the port layer reports the fault),
     // and the next call reads again.
     void SetLine(std::uint32_t line, std::int32_t state);
+    // The pin level of line 0..11 (the inversion undone), read from its
+    // register; -1 when the register cannot be read or the line is above 11.
+    std::int32_t ReadLine(std::uint32_t line);
     // input 0..4: 1 if that status input's bit is set, else 0; any other
     // input: the whole status byte. No inversion is undone.
     std::uint8_t ReadStatus(std::uint32_t input);
@@ -41,6 +50,9 @@ public:
     // calls only, no fault reports. Does nothing before the registers were
     // recorded.
     void RestoreFromSignal() noexcept;
+    // Leaves the lines as they are now for good: no restore follows (the
+    // notice still goes out, so a guard does not restore either).
+    void Keep() noexcept;
 
     // Called once, right after the two restoring writes, by whichever of
     // Restore, RestoreFromSignal and the destructor made them: it tells

@@ -83,9 +83,9 @@ portio::FileDescriptor nonBlockingStderr()
 // Said once the port and its lock are let go, and never waited for: with
 // stderr a full pipe or a terminal paused by Ctrl+S the line is lost, and
 // nothing else.
-void sayRestored(pid_t window)
+void sayRestored(const char* program, pid_t window)
 {
-    const std::string line = "Tenvaro: the port was put back as found after Tenvaro (process " +
+    const std::string line = std::string(program) + ": the port was put back as found after " + program + " (process " +
                              std::to_string(window) + ") ended without restoring it\n";
     if (const portio::FileDescriptor out = nonBlockingStderr())
         (void)!::write(out.get(), line.data(), line.size());
@@ -93,7 +93,7 @@ void sayRestored(pid_t window)
         (void)!::send(STDERR_FILENO, line.data(), line.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
-[[noreturn]] void guard(int notices, PortGuard::Restore restore, pid_t window)
+[[noreturn]] void guard(int notices, PortGuard::Restore restore, const char* program, pid_t window)
 {
     dropInheritedHandlers();
     ::prctl(PR_SET_NAME, kGuardName, 0, 0, 0);
@@ -111,25 +111,23 @@ void sayRestored(pid_t window)
     // and its exit handlers are not this process's to run.
     portio::install(nullptr);
     if (ending == Ending::Unrestored)
-        sayRestored(window);
+        sayRestored(program, window);
     ::_exit(0);
 }
 
-void sayUnguarded(int error)
+void sayUnguarded(const char* program, int error)
 {
-    std::fprintf(stderr,
-                 "Tenvaro: %s; the port is still put back on every ending Tenvaro sees, but not after "
-                 "SIGKILL\n",
-                 portio::errnoMessage(portio::Resource::Process, "start the guard process", error).c_str());
+    std::fprintf(stderr, "%s: %s; the port is still put back on every ending %s sees, but not after SIGKILL\n", program,
+                 portio::errnoMessage(portio::Resource::Process, "start the guard process", error).c_str(), program);
 }
 
 } // namespace
 
-void PortGuard::start(Restore restore)
+void PortGuard::start(Restore restore, const char* program)
 {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-        sayUnguarded(errno);
+        sayUnguarded(program, errno);
         return;
     }
     portio::FileDescriptor guardEnd(ends[0]);
@@ -144,12 +142,12 @@ void PortGuard::start(Restore restore)
     const pid_t pid = ::fork();
     if (pid == 0) {
         windowEnd.reset(); // or the end of the file would never come
-        guard(guardEnd.get(), restore, window);
+        guard(guardEnd.get(), restore, program, window);
     }
     const int error = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (pid < 0) {
-        sayUnguarded(error);
+        sayUnguarded(program, error);
         return;
     }
     // Kept open until the process ends, whatever else ends first: its closing

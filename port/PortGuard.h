@@ -31,9 +31,10 @@ public:
     using Restore = void (*)() noexcept;
 
     // Forks the guard; `restore` is what it runs when the window's process
-    // ended without restoring. When it cannot be made, a line on stderr says
-    // so and the program goes on without it.
-    static void start(Restore restore);
+    // ended without restoring; `program` is how its messages name the
+    // program it guards. When it cannot be made, a line on stderr says so and
+    // the program goes on without it.
+    static void start(Restore restore, const char* program = "Tenvaro");
 
     // Tells the guard the port is back as found. Async-signal-safe; does
     // nothing without a guard, inside the guard, or once it is gone.

@@ -12,6 +12,7 @@ $SUDO apt-get install -y -q --no-install-recommends \
     fonts-ipafont-gothic fonts-umeplus \
     libgtest-dev libgmock-dev libbenchmark-dev \
     xvfb xauth x11-utils xdotool wmctrl openbox icewm imagemagick hyperfine strace weston qt6-wayland \
+    mutter xwayland dbus-daemon \
     qemu-system-x86 busybox-static cpio kmod udev acl \
     python3 libsm-dev libice-dev libxcb1-dev \
     dpkg-dev fakeroot file debootstrap \

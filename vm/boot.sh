@@ -3,6 +3,8 @@
 #   boot.sh GUEST_PROGRAM OUT_DIR KERNEL_DIR APPLICATION [MACHINE]
 # APPLICATION is the real, dynamically linked Tenvaro; it goes into the guest
 # with every shared library it and Qt's offscreen platform plugin load.
+# TENVARO_VM_LINES and TENVARO_VM_LINES_BENCH, when set, name tenvaro-lines
+# and its benchmark, which go in beside it (/app) with their libraries.
 # MACHINE is the machine's parallel ports: lpt378 (the default: one port at
 # 0x378, the cases of init.sh), or one of the machines in ports.sh (other
 # bases, two ports: the cases of init-ports.sh).
@@ -95,6 +97,11 @@ cp "$rules/50-udev-default.rules" "$rules/73-seat-late.rules" "$here/../packagin
 
 mkdir -p "$out/root/app" "$out/root/etc/fonts" "$out/root/usr/share/fonts" "$out/root$(dirname "$offscreen")"
 strip -o "$out/root/app/Tenvaro" "$app"
+extra=
+for program in ${TENVARO_VM_LINES:-} ${TENVARO_VM_LINES_BENCH:-}; do
+    strip -o "$out/root/app/$(basename "$program")" "$program"
+    extra="$extra $program"
+done
 cp "$offscreen" "$out/root$offscreen"
 pins=${TENVARO_VM_PINS:-}
 if [ -n "$pins" ]; then
@@ -105,8 +112,8 @@ if [ -n "${TENVARO_VM_PLUGIN:-}" ]; then
     cp "$TENVARO_VM_PLUGIN" "$out/root/plugins/"
     chmod 0755 "$out/root/plugins" "$out/root/plugins/$(basename "$TENVARO_VM_PLUGIN")"
 fi
-# shellcheck disable=SC2086 # one word per tool
-ldd "$app" "$offscreen" $pins $tools | awk '/^\t/ && $2 == "=>" && $3 ~ /^\// { print $3 } /^\t\// { print $1 }' | sort -u |
+# shellcheck disable=SC2086 # the extra programs, one word each
+ldd "$app" "$offscreen" $pins $extra $tools | awk '/^\t/ && $2 == "=>" && $3 ~ /^\// { print $3 } /^\t\// { print $1 }' | sort -u |
     while read -r library; do
         mkdir -p "$out/root$(dirname "$library")"
         cp -L "$library" "$out/root$library"

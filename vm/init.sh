@@ -392,10 +392,55 @@ echo "plugin-loaded $(cat /tmp/portwriter-loaded 2>/dev/null)"
 prefixed "pins: " /tmp/pins.out
 case_end $code
 
+# ---- tenvaro-lines: set, pulse and get through ppdev and direct ----
+
+# lines_case NAME MODE DATA COMMAND...: tenvaro-lines finds DATA on the data
+# lines (- puts nothing) and runs COMMAND, traced to /tmp/trace-NAME; its
+# output is reported ("stdout: ", "stderr: "). Direct access is started
+# through sudo, as a user would start it.
+lines_case() {
+    name=$1 mode=$2 data=$3
+    shift 3
+    rm -f /tmp/trace-$name
+    as_user=
+    [ "$mode" != direct ] || as_user="SUDO_UID=$USER_ID SUDO_GID=$USER_ID"
+    if [ "$data" = - ]; then case_begin $name; else case_begin $name 0x378 $data; fi
+    # shellcheck disable=SC2086 # as_user: none or two words
+    env XDG_RUNTIME_DIR=/run/user/0 HOME=/root TENVARO_PORTIO=$mode TENVARO_PORTIO_TRACE=/tmp/trace-$name $as_user \
+        timeout 20 /app/tenvaro-lines "$@" >/tmp/lines-$name.out 2>/tmp/lines-$name.err
+    code=$?
+    prefixed "stdout: " /tmp/lines-$name.out
+    prefixed "stderr: " /tmp/lines-$name.err
+    case_end $code
+}
+
+if [ -x /app/tenvaro-lines ]; then
+    for mode in ppdev direct; do
+        lines_case lines-set-$mode $mode 0xA5 set --for 100ms D0=0 D1=1
+        lines_case lines-pulse-$mode $mode 0x96 pulse D7 5ms
+        lines_case lines-get-$mode $mode 0x3C get
+    done
+    lines_case lines-list ppdev - list
+    # While another program of ours holds the port (the guest's holder takes
+    # the lock as Tenvaro does): refused at once, naming it, nothing written.
+    rm -f /tmp/tenvaro-holding
+    TENVARO_PORTIO=ppdev $G hold >/tmp/holder-lines.out 2>&1 &
+    holder=$!
+    wait_for /tmp/tenvaro-holding
+    echo "=== lines-holder $holder"
+    lines_case lines-second-ppdev ppdev - set D0=1
+    kill -TERM $holder
+    wait $holder
+fi
+
 mark cases-done # the benchmark's accesses after it need no checking
 for mode in ppdev direct; do
     echo "=== bench $mode"
     TENVARO_PORTIO=$mode timeout 60 $G bench
 done
+if [ -x /app/lines_bench ]; then
+    echo "=== lines-bench ppdev"
+    TENVARO_PORTIO=ppdev XDG_RUNTIME_DIR=/run/user/0 timeout 100 /app/lines_bench 2000 0 environment
+fi
 
 power_off

@@ -1,9 +1,11 @@
 """A virtual X desktop and a Tenvaro process on it, driven as a user would;
 what every process test shares.
 
-Xvfb with openbox as the window manager (or icewm, for the checks that
-compare window managers); xdotool and wmctrl for the mouse, the keyboard and
-the close box; a headless weston for the Wayland platform. The program runs
+Xvfb with openbox as the window manager (or icewm or mutter, GNOME's window
+manager in its X11 mode, for the checks that compare window managers);
+xdotool and wmctrl for the mouse, the keyboard and the close box; a
+headless weston for the Wayland platform, and a weston nested in Xvfb with
+Xwayland (NestedWeston) for a Wayland desktop that also has an X display. The program runs
 on the simulated port with a trace, so every port access can be checked
 afterwards: the port as found, the trace of the start and of the restore,
 and assertRestored live here, with the guard process the program leaves
@@ -11,7 +13,9 @@ and assertRestored live here, with the guard process the program leaves
 """
 
 import os
+import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -37,45 +41,76 @@ CONTROL_CENTRES = {
 
 
 # How each window manager the tests use is started: without a session
-# manager, which would otherwise ask it to take part in the session.
+# manager, which would otherwise ask it to take part in the session; mutter
+# on a session bus of its own.
 WINDOW_MANAGERS = {
     "openbox": ["openbox", "--sm-disable"],
     "icewm": ["icewm"],
+    "mutter": ["dbus-run-session", "--", "mutter", "--x11", "--replace", "--sm-disable"],
 }
+
+
+def start_xvfb():
+    """A new Xvfb and its display name."""
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+        pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    with os.fdopen(read_fd) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        raise RuntimeError("Xvfb did not start")
+    return xvfb, ":" + number
+
+
+def end_group(process):
+    """Ends a process started as a group of its own, with whatever it started."""
+    if process.poll() is None:
+        os.killpg(process.pid, signal.SIGTERM)
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
 
 
 class Desktop:
     """Xvfb plus a window manager (openbox unless `wm` names another of
-    WINDOW_MANAGERS); stop() ends both."""
+    WINDOW_MANAGERS); stop() ends both. The window manager gets a home of
+    its own, so that it neither reads nor writes the user's settings."""
 
     def __init__(self, wm="openbox"):
-        read_fd, write_fd = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        with os.fdopen(read_fd) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number
+        self.xvfb, self.display = start_xvfb()
         self.env = dict(os.environ, DISPLAY=self.display)
         self.env.pop("QT_QPA_PLATFORM", None)
-        wm_env = dict(self.env)
-        wm_env.pop("SESSION_MANAGER", None)
-        self.wm = subprocess.Popen(WINDOW_MANAGERS[wm], env=wm_env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self._wait_for(lambda: self.run("wmctrl", "-m").returncode == 0, "the window manager")
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.home = tempfile.mkdtemp(prefix="tenvaro-wm-")
+        wm_env = {name: value for name, value in self.env.items()
+                  if name not in ("SESSION_MANAGER", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME")}
+        wm_env.update(HOME=self.home, XDG_RUNTIME_DIR=self.home, GSETTINGS_BACKEND="memory")
+        log = os.path.join(self.home, "wm.log")
+        with open(log, "w") as output:
+            self.wm = subprocess.Popen(WINDOW_MANAGERS[wm], env=wm_env, start_new_session=True,
+                                       stdout=output, stderr=subprocess.STDOUT)
+        try:
+            self._wait_for(lambda: self.run("wmctrl", "-m").returncode == 0 or self.wm.poll() is not None,
+                           "the window manager", timeout=30)
+            if self.wm.poll() is not None:
+                with open(log, errors="replace") as f:
+                    xvfb = "running" if self.xvfb.poll() is None else f"ended ({self.xvfb.returncode})"
+                    raise AssertionError(f"{wm} ended ({self.wm.returncode}), Xvfb {self.display} {xvfb}: "
+                                         f"{f.read()[-2000:]}")
+        except AssertionError:
+            self.stop()
+            raise
 
     def stop(self):
-        for process in (self.wm, self.xvfb):
-            if process and process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+        end_group(self.wm)
+        if self.xvfb.poll() is None:
+            self.xvfb.terminate()
+            self.xvfb.wait()
+        shutil.rmtree(self.home, ignore_errors=True)
 
     def kill_server(self):
         self.xvfb.kill()
@@ -102,6 +137,13 @@ class Desktop:
         info = self.run("xwininfo", "-id", window).stdout
         values = dict(line.strip().split(":", 1) for line in info.splitlines() if "Absolute upper-left" in line)
         return int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
+
+    def frame_origin(self, window):
+        """The outer corner of the frame the window manager put around `window`."""
+        extents = self.run("xprop", "-id", window, "_NET_FRAME_EXTENTS").stdout
+        left, _, top, _ = (int(value) for value in re.search(r"= (.*)", extents).group(1).split(", "))
+        x, y = self.client_origin(window)
+        return x - left, y - top
 
     def click(self, window, control):
         x0, y0 = self.client_origin(window)
@@ -152,6 +194,106 @@ class Weston:
     def stop(self):
         self.kill()
         shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class NestedWeston(Desktop):
+    """weston drawing into a window on a new Xvfb, with Xwayland: a Wayland
+    desktop that also has an X display. `env` names both (DISPLAY is
+    Xwayland's), as a GNOME or Plasma session on Wayland does; `host` is the
+    Xvfb's, where keys and clicks reach weston and its picture is read. The
+    desktop is black and has no panel, so that the window is all that is
+    drawn on it."""
+
+    CONFIG = "[core]\nxwayland=true\n[shell]\nbackground-color=0xff000000\npanel-position=none\n"
+    SIZE = (800, 600)
+
+    def __init__(self):
+        self.xvfb, host_display = start_xvfb()
+        self.home = tempfile.mkdtemp(prefix="tenvaro-weston-")  # mode 0700, as Wayland wants
+        config = os.path.join(self.home, "weston.ini")
+        with open(config, "w") as f:
+            f.write(self.CONFIG)
+        log = os.path.join(self.home, "weston.log")
+        self.host = dict(os.environ, DISPLAY=host_display)
+        self.host.pop("WAYLAND_DISPLAY", None)
+        self.wm = subprocess.Popen(
+            ["weston", "--backend=x11-backend.so", f"--config={config}", f"--socket={Weston.SOCKET}",
+             f"--width={self.SIZE[0]}", f"--height={self.SIZE[1]}", f"--log={log}"],
+            env=dict(self.host, XDG_RUNTIME_DIR=self.home, HOME=self.home), start_new_session=True,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        xwayland = []
+
+        def listening():
+            if not os.path.exists(log):
+                return False
+            with open(log) as f:
+                found = re.search(r"xserver listening on display (:\d+)", f.read())
+            if found:
+                xwayland.append(found.group(1))
+            return bool(found)
+        try:
+            self._wait_for(listening, "weston's Xwayland")
+        except AssertionError:
+            self.stop()
+            raise
+        self.display = xwayland[0]
+        # An absolute path: each Run has its own XDG_RUNTIME_DIR.
+        self.env = dict(self.host, DISPLAY=self.display,
+                        WAYLAND_DISPLAY=os.path.join(self.home, Weston.SOCKET))
+        self.env.pop("QT_QPA_PLATFORM", None)
+
+    # weston's X window manager draws the frame and its shadow into a window
+    # of its own, the client's parent, and publishes no _NET_FRAME_EXTENTS.
+    SHADOW = 32
+
+    def frame_origin(self, window):
+        tree = self.run("xwininfo", "-tree", "-id", window).stdout
+        x, y = self.client_origin(re.search(r"Parent window id: (0x[0-9a-f]+)", tree).group(1))
+        return x + self.SHADOW, y + self.SHADOW
+
+    def close_box(self, window):
+        # weston's X window manager takes no _NET_CLOSE_WINDOW: its close box
+        # is clicked, 14 pixels left of the client's right edge and above its
+        # top (where weston 10 draws it; Xwayland's screen is weston's).
+        x, y = self.client_origin(window)
+        width = int(re.search(r"Width: (\d+)", self.run("xwininfo", "-id", window).stdout).group(1))
+        self.host_click(x + width - 14, y - 14)
+
+    def host_keys(self, keys):
+        """Presses `keys` (xdotool's names, "super+shift+m") on weston's window:
+        weston's own bindings, or the focused window's keys."""
+        presses = [step for key in keys.split("+")[:-1] for step in ("keydown", key)]
+        releases = [step for key in reversed(keys.split("+")[:-1]) for step in ("keyup", key)]
+        subprocess.run(["xdotool", *presses, "key", keys.split("+")[-1], *releases], env=self.host,
+                       capture_output=True, timeout=20)
+
+    def host_click(self, x, y):
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], env=self.host,
+                       capture_output=True, timeout=20)
+
+    def settled_box(self, timeout=15):
+        """drawn_box() once two pictures running agree on it."""
+        boxes = [None]
+
+        def settled():
+            boxes.append(self.drawn_box())
+            return boxes[-1] is not None and boxes[-1] == boxes[-2]
+        wait_for(settled, "the window drawn", timeout)
+        return boxes[-1]
+
+    def drawn_box(self):
+        """(left, top, right, bottom) of what is drawn on the black desktop:
+        rows and columns with at least 40 light pixels, so the pointer alone
+        does not count; None when nothing is."""
+        ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.host, capture_output=True,
+                             timeout=20, check=True).stdout
+        magic, size, _, pixels = ppm.split(b"\n", 3)
+        width, height = (int(value) for value in size.split())
+        light = [[min(pixels[3 * (y * width + x):3 * (y * width + x) + 3]) > 200 for x in range(self.SIZE[0])]
+                 for y in range(self.SIZE[1])]
+        rows = [y for y, row in enumerate(light) if sum(row) >= 40]
+        columns = [x for x in range(self.SIZE[0]) if sum(row[x] for row in light) >= 40]
+        return (columns[0], rows[0], columns[-1], rows[-1]) if rows and columns else None
 
 
 class PortChecks(unittest.TestCase):
@@ -281,6 +423,16 @@ class Run:
             self.process.kill()
             self.process.wait()
         shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def qt_platform(pid):
+    """The Qt platform plugin a process has loaded: "xcb", "wayland" or None."""
+    with open(f"/proc/{pid}/maps") as f:
+        maps = f.read()
+    for name, library in (("xcb", "/libqxcb.so"), ("wayland", "/libqwayland-")):
+        if library in maps:
+            return name
+    return None
 
 
 def wait_for(condition, what, timeout=15, step=0.05):

@@ -5,8 +5,8 @@ import re
 import signal
 import unittest
 
-from desktop import (ALL_LOW, FAULTS, FOUND, RECORDED, TENVARO, Desktop, DesktopCase, PortChecks, Run, restore_trace,
-                     start_trace)
+from desktop import (ALL_LOW, FAULTS, FOUND, RECORDED, TENVARO, Desktop, DesktopCase, NestedWeston, PortChecks, Run,
+                     qt_platform, restore_trace, start_trace)
 
 
 class OnTheDesktop(DesktopCase):
@@ -39,19 +39,26 @@ class OnTheDesktop(DesktopCase):
                 self.assertRestored(run, [])
 
     def test_the_window_manager_is_asked_for_a_fixed_dialog_frame_with_a_close_box_only(self):
-        # What each window manager makes of the hints. Neither offers a way
-        # to maximise; openbox lets no hint take minimising away (its window
-        # menu keeps it), and icewm lists a resize despite the fixed size.
+        # What each window manager makes of the hints. None offers a way to
+        # maximise; openbox lets no hint take minimising away (its window
+        # menu keeps it), icewm lists a resize despite the fixed size, and
+        # mutter (GNOME's) offers nothing but close, move, shade, above and
+        # below. weston's X window manager publishes no actions (None); there
+        # DISPLAY and WAYLAND_DISPLAY are both set, as on a Wayland desktop,
+        # and the program still runs on X11.
         not_offered = {
             "openbox": ("_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"),
             "icewm": ("_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"),
+            "mutter": ("_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                       "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_FULLSCREEN"),
+            "weston with Xwayland": None,
         }
         for wm, refused in not_offered.items():
             with self.subTest(wm):
                 if wm == "openbox":
                     desktop = self.desktop
                 else:
-                    desktop = Desktop(wm)
+                    desktop = NestedWeston() if wm.startswith("weston") else Desktop(wm)
                     self.addCleanup(desktop.stop)
                 self.check_frame(desktop, refused)
 
@@ -59,8 +66,9 @@ class OnTheDesktop(DesktopCase):
         run = Run(TENVARO, desktop)
         self.addCleanup(run.cleanup)
         [window] = desktop.wait_for_windows()
+        self.assertEqual(qt_platform(run.process.pid), "xcb")
         properties = desktop.run("xprop", "-id", window, "_NET_WM_WINDOW_TYPE", "_MOTIF_WM_HINTS", "WM_NORMAL_HINTS",
-                                 "_NET_FRAME_EXTENTS", "_NET_WM_ALLOWED_ACTIONS").stdout
+                                 "_NET_WM_ALLOWED_ACTIONS").stdout
         types = re.search(r"_NET_WM_WINDOW_TYPE\(ATOM\) = (.*)", properties).group(1).split(", ")
         self.assertEqual(types[0], "_NET_WM_WINDOW_TYPE_DIALOG", "the type the window manager reads first")
 
@@ -74,16 +82,17 @@ class OnTheDesktop(DesktopCase):
 
         self.assertIn("program specified minimum size: 224 by 221", properties)
         self.assertIn("program specified maximum size: 224 by 221", properties)
-        allowed = re.search(r"_NET_WM_ALLOWED_ACTIONS\(ATOM\) = (.*)", properties).group(1).split(", ")
-        self.assertIn("_NET_WM_ACTION_CLOSE", allowed)
-        for action in refused:
-            self.assertNotIn(action, allowed)
+        allowed = re.search(r"_NET_WM_ALLOWED_ACTIONS\(ATOM\) = (.*)", properties)
+        if refused is None:
+            self.assertIsNone(allowed)
+        else:
+            allowed = allowed.group(1).split(", ")
+            self.assertIn("_NET_WM_ACTION_CLOSE", allowed)
+            for action in refused:
+                self.assertNotIn(action, allowed)
 
         # The frame's outer corner sits where the window always opens.
-        left, _, top, _ = (int(value) for value in
-                           re.search(r"_NET_FRAME_EXTENTS\(CARDINAL\) = (.*)", properties).group(1).split(", "))
-        x, y = desktop.client_origin(window)
-        self.assertEqual((x - left, y - top), (387, 238))
+        self.assertEqual(desktop.frame_origin(window), (387, 238))
         # A dialog that is the program's only window ends it when closed.
         desktop.close_box(window)
         self.assertRestored(run, [])

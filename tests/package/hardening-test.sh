@@ -16,7 +16,7 @@ TREE=$(mktemp -d)
 trap 'rm -rf "$TREE"' EXIT
 dpkg-deb -x "$1" "$TREE"
 
-for program in Tenvaro tenvaro-pins; do
+for program in Tenvaro tenvaro-pins tenvaro-lines; do
     file="$TREE/usr/bin/$program"
     [ -f "$file" ] || fail "the package has no /usr/bin/$program"
     report=$(hardening-check --nocfprotection "$file") || { echo "$report"; fail "hardening-check fails $program"; }

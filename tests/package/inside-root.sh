@@ -30,7 +30,7 @@ desktop_exec() {
     echo "$line"
 }
 
-for file in /usr/bin/Tenvaro /usr/bin/tenvaro-pins; do
+for file in /usr/bin/Tenvaro /usr/bin/tenvaro-pins /usr/bin/tenvaro-lines; do
     if ldd "$file" | grep -q "not found"; then
         ldd "$file" | grep "not found"
         fail "$file misses libraries the package does not pull in"
@@ -39,6 +39,7 @@ done
 for file in /usr/share/applications/tenvaro.desktop /usr/share/applications/tenvaro-pins.desktop \
             /usr/share/icons/hicolor/32x32/apps/tenvaro.png /usr/share/icons/hicolor/256x256/apps/tenvaro.png \
             /usr/share/man/man1/Tenvaro.1.gz /usr/share/man/man1/tenvaro-pins.1.gz \
+            /usr/share/man/man1/tenvaro-lines.1.gz \
             /usr/share/metainfo/invalid.tenvaro.tenvaro.metainfo.xml \
             /usr/share/doc/tenvaro/copyright /usr/share/doc/tenvaro/changelog.gz \
             /usr/lib/udev/rules.d/60-tenvaro.rules /usr/lib/modules-load.d/tenvaro.conf; do
@@ -79,3 +80,18 @@ echo "tenvaro-pins ($exec_pins) started on the simulated port"
 package_version=$(dpkg-query -W -f '${Version}' tenvaro)
 [ "$(tenvaro-pins --version)" = "tenvaro-pins $package_version" ] ||
     fail "tenvaro-pins --version says \"$(tenvaro-pins --version)\", the package is $package_version"
+[ "$(tenvaro-lines --version)" = "tenvaro-lines $package_version" ] ||
+    fail "tenvaro-lines --version says \"$(tenvaro-lines --version)\", the package is $package_version"
+
+# tenvaro-lines sets D1 on the simulated port, holds it until SIGTERM and
+# puts the port back.
+printf '\125\177\014' >/tmp/lines-port
+TENVARO_PORTIO=sim TENVARO_PORTIO_SIM=/tmp/lines-port tenvaro-lines set D1=1 >/tmp/lines.log 2>&1 &
+pid=$!
+await_registers /tmp/lines-port "57 7f 0c" || { cat /tmp/lines.log; fail "tenvaro-lines did not set D1: $(registers /tmp/lines-port)"; }
+kill -TERM $pid
+status=0
+wait $pid || status=$?
+[ $status -eq 0 ] || { cat /tmp/lines.log; fail "tenvaro-lines ended with code $status on SIGTERM"; }
+await_registers /tmp/lines-port "55 7f 0c" || fail "tenvaro-lines did not restore the port: $(registers /tmp/lines-port)"
+echo "tenvaro-lines set D1 on the simulated port and restored it on SIGTERM"

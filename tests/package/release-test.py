@@ -65,7 +65,7 @@ def main(source, version):
     if problems:
         print("A release bumps them together: see docs/DEVELOPING.md, \"Making a release\".")
         return 1
-    print(f"PASSED: CMake, debian/changelog, {name}, both manual pages and the README agree on {version} of {date}")
+    print(f"PASSED: CMake, debian/changelog, {name}, every manual page and the README agree on {version} of {date}")
     return 0
 
 

@@ -1,0 +1,41 @@
+// Everything tenvaro-lines says in its own words, in one place: its usage,
+// why a command line is refused (with the forms it accepts), and how the
+// ports it lists can be reached. The port's own failures are told by the
+// port layer's messages. Text the user typed is shown made printable.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace LinesMessages {
+
+// --help's text.
+std::string usage();
+
+std::string noVerb();
+std::string unknownVerb(std::string_view verb);
+std::string unknownOption(std::string_view option, std::string_view verb);
+std::string unknownLine(std::string_view text);
+std::string inputLine(std::string_view name, int pin, std::string_view verb);
+std::string badSetting(std::string_view text);
+std::string badLevel(std::string_view text);
+std::string badDuration(std::string_view text);
+std::string noSettings();
+std::string noPulse();
+std::string noOptionValue(std::string_view verb, std::string_view option);
+std::string extra(std::string_view verb, std::string_view text);
+std::string keepWithHold();
+std::string sessionVerb(std::string_view verb);
+std::string lineTooLong();
+
+// A register could not be read, so nothing was written.
+std::string readFailed();
+// A signal ended the program before it had finished (a pulse cut short).
+std::string endedBySignal(int signal);
+
+// list: how this user reaches a port through ppdev, or why not; and directly.
+std::string ppdevAccess(const std::string& device, int error);
+std::string directAccess(bool permitted);
+std::string noPortsListed();
+
+} // namespace LinesMessages

@@ -1,0 +1,45 @@
+// Taking the port, guarding it and letting it go.
+#include "LinesPort.h"
+
+#include "PortAccess.h"
+#include "PortGuard.h"
+
+#include <atomic>
+
+namespace {
+
+// The controller the guard restores through: the guard is a copy of this
+// process, so the same object at the same address, recorded alike.
+std::atomic<ParPort*> guarded{nullptr};
+
+void restoreFromGuard() noexcept
+{
+    if (ParPort* controller = guarded.load())
+        controller->RestoreFromSignal();
+}
+
+} // namespace
+
+LinesPort::LinesPort(Use use, std::string& notice)
+{
+    portio::current();
+    const portio::StartupOutcome& outcome = portio::startupOutcome();
+    if (outcome.failure)
+        throw *outcome.failure;
+    notice = outcome.notice;
+    if (use == Use::Read) {
+        controller_.emplace(ParPort::Start::ReadOnly);
+        return;
+    }
+    controller_.emplace(ParPort::Start::AsFound);
+    controller_->SetRestoredNotice(PortGuard::restored);
+    guarded.store(&*controller_);
+    PortGuard::start(restoreFromGuard, "tenvaro-lines");
+}
+
+LinesPort::~LinesPort()
+{
+    controller_.reset();
+    guarded.store(nullptr);
+    portio::install(nullptr);
+}

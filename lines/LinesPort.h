@@ -1,0 +1,33 @@
+// The port as tenvaro-lines holds it, taken the way Tenvaro takes it: the
+// backend chosen from the environment (port choice, lock, ppdev or direct or
+// the simulated port, trace; borrowed root given up as soon as the port is
+// had), the controller recording the registers, and, for a command that
+// writes, the guard process that restores them should this process die
+// without doing so. Let go in reverse: the controller restores (and tells
+// the guard), then the port's handle and its lock go.
+#pragma once
+
+#include "ParPort.h"
+
+#include <optional>
+#include <string>
+
+class LinesPort {
+public:
+    enum class Use { Read, Drive };
+
+    // Throws portio::PortError when the port cannot be had; the port is then
+    // untouched. `notice` gets what the user should know about the port
+    // chosen (the simulated port standing in for a missing one).
+    LinesPort(Use use, std::string& notice);
+    ~LinesPort();
+    LinesPort(const LinesPort&) = delete;
+    LinesPort& operator=(const LinesPort&) = delete;
+
+    ParPort& controller() { return *controller_; }
+    // Leaves the lines as they are: no restore, by this process or the guard.
+    void keep() { controller_->Keep(); }
+
+private:
+    std::optional<ParPort> controller_;
+};

@@ -1,0 +1,122 @@
+// Reading commands: lines by name in any case and by pin, each to the
+// connector's line it stands for; every bad word refused as a bad
+// configuration (exit 2) naming that word.
+#include "Command.h"
+#include "PortError.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Words = std::vector<std::string_view>;
+
+Command parsed(const Words& words) { return Command::fromArguments(words); }
+
+TEST(CommandLine, EveryLineIsFoundByItsNameInAnyCaseAndByItsPin)
+{
+    for (const LinePin& line : kLinePins) {
+        std::string lower(line.name);
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(&Command::line(line.name), &line);
+        EXPECT_EQ(&Command::line(lower), &line);
+        EXPECT_EQ(&Command::line(std::to_string(line.pin)), &line);
+    }
+}
+
+TEST(CommandLine, TheTableHasTwelveOutputsOnTheControllersLinesAndFiveInputs)
+{
+    std::vector<int> outputs, inputs;
+    for (const LinePin& line : kLinePins)
+        (line.output ? outputs : inputs).push_back(static_cast<int>(line.index));
+    std::sort(outputs.begin(), outputs.end());
+    std::sort(inputs.begin(), inputs.end());
+    EXPECT_EQ(outputs, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(inputs, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST(CommandLine, SetReadsEverySettingInOrderWithItsOptions)
+{
+    const Command command = parsed({"set", "d0=1", "--for", "2ms", "17=0", "INIT=1"});
+    ASSERT_EQ(command.verb, Command::Verb::Set);
+    ASSERT_EQ(command.levels.size(), 3u);
+    EXPECT_EQ(command.levels[0].line->pin, 2);
+    EXPECT_EQ(command.levels[0].level, 1);
+    EXPECT_EQ(command.levels[1].line->pin, 17);
+    EXPECT_EQ(command.levels[1].level, 0);
+    EXPECT_EQ(command.levels[2].line->pin, 16);
+    EXPECT_EQ(command.hold, std::chrono::milliseconds(2));
+    EXPECT_FALSE(command.keep);
+    EXPECT_TRUE(parsed({"set", "--keep", "D1=0"}).keep);
+    EXPECT_EQ(parsed({"set", "--for=1s", "D1=0"}).hold, std::chrono::seconds(1));
+}
+
+TEST(CommandLine, PulseAndWatchTakeTheirLineAndTimes)
+{
+    const Command pulse = parsed({"pulse", "STROBE", "10ms"});
+    EXPECT_EQ(pulse.pulseLine->pin, 1);
+    EXPECT_EQ(pulse.duration, std::chrono::milliseconds(10));
+    const Command watch = parsed({"watch", "--interval", "5ms", "busy", "15"});
+    EXPECT_EQ(watch.interval, std::chrono::milliseconds(5));
+    ASSERT_EQ(watch.lines.size(), 2u);
+    EXPECT_EQ(watch.lines[0]->pin, 11);
+    EXPECT_EQ(watch.lines[1]->pin, 15);
+}
+
+TEST(CommandLine, HelpAnywhereAsksForHelp)
+{
+    EXPECT_EQ(parsed({"--help"}).verb, Command::Verb::Help);
+    EXPECT_EQ(parsed({"set", "--help"}).verb, Command::Verb::Help);
+    EXPECT_EQ(parsed({"--version"}).verb, Command::Verb::Version);
+}
+
+struct Refused {
+    Words words;
+    std::string_view shown; // the word the message must show
+    bool session = false;
+};
+
+void PrintTo(const Refused& row, std::ostream* out)
+{
+    for (std::string_view word : row.words)
+        *out << word << ' ';
+    *out << (row.session ? "(session)" : "");
+}
+
+class CommandRefused : public testing::TestWithParam<Refused> {};
+
+TEST_P(CommandRefused, AsABadConfigurationNamingTheWord)
+{
+    const Refused& row = GetParam();
+    try {
+        Command command;
+        if (row.session)
+            Command::fromSessionWords(row.words, command);
+        else
+            Command::fromArguments(row.words);
+        FAIL() << "accepted";
+    } catch (const portio::PortError& refused) {
+        EXPECT_EQ(refused.kind(), portio::PortError::Kind::BadConfiguration);
+        EXPECT_EQ(refused.exitCode(), 2);
+        EXPECT_NE(std::string(refused.what()).find(row.shown), std::string::npos) << refused.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CommandRefused,
+    testing::Values(Refused{{"blink"}, "blink"}, Refused{{"set", "D9=1"}, "D9"}, Refused{{"set", "=1"}, "=1"},
+                    Refused{{"set", "D0=01"}, "01"}, Refused{{"set", "D0="}, "level"}, Refused{{"set", "ACK=0"}, "ACK"},
+                    Refused{{"set", "0=1"}, "0"}, Refused{{"set", "25=1"}, "25"},
+                    Refused{{"pulse", "D0", "1ms", "2ms"}, "2ms"}, Refused{{"pulse", "SELECT", "1ms"}, "SELECT"},
+                    Refused{{"watch", "--keep"}, "--keep"}, Refused{{"get", "--for", "1s"}, "--for"},
+                    Refused{{"set", "--for"}, "--for"}, Refused{{"session", "now"}, "now"},
+                    Refused{{"watch", "nothing"}, "nothing"}, Refused{{"list", "--interval=1ms"}, "--interval"},
+                    Refused{{"watch"}, "watch", true}, Refused{{"set", "--keep", "D0=1"}, "--keep", true},
+                    Refused{{"session"}, "session", true}, Refused{{"list"}, "list", true}));
+
+} // namespace

@@ -1,0 +1,392 @@
+"""tenvaro-lines as a shell or another program runs it, on the simulated port
+with a trace: the exact port accesses each command line makes, the restore
+on every ending (the guard's after kill -9), the keep option, a pulse back to
+the level its line had, watch seeing a change of the status byte, a session
+answering line by line, one driver per port, and bad input refused before
+the port is touched."""
+
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
+import desktop  # noqa: E402  (the trace format, the guard's name and line, Tenvaro's own runs)
+from desktop import FOUND, GUARD_NAME, process_ended, process_name, wait_for  # noqa: E402
+
+LINES = os.environ.get("TENVARO_LINES_BIN", "../../build/lines/tenvaro-lines")
+DATA, STATUS, CONTROL = 0x378, 0x379, 0x37A
+
+
+def R(address, value):
+    return desktop.trace_line("R", address, value)
+
+
+def W(address, value):
+    return desktop.trace_line("W", address, value)
+
+
+def recorded(found=FOUND):
+    """The record of a command that drives lines: data, then control."""
+    return [R(DATA, found[0]), R(CONTROL, found[2])]
+
+
+def restored(found=FOUND):
+    return desktop.restore_trace(found)
+
+
+class LinesRun:
+    """One tenvaro-lines in a session of its own (so a signal can go to its
+    process group, as Ctrl+C does) on a simulated port whose file starts as
+    `found`; its standard input is a pipe when `stdin` is True."""
+
+    def __init__(self, *args, found=FOUND, sim=None, extra_env=None, stdin=False, owner=None):
+        self.dir = tempfile.mkdtemp(prefix="tenvaro-lines-")
+        self.sim = sim or os.path.join(self.dir, "port")
+        self.trace = os.path.join(self.dir, "trace")
+        if not sim:
+            with open(self.sim, "wb") as f:
+                f.write(bytes(found))
+        for path in (self.dir, self.sim) if owner else ():
+            os.chown(path, *owner)
+        env = dict(os.environ, TENVARO_PORTIO="sim", TENVARO_PORTIO_SIM=self.sim,
+                   TENVARO_PORTIO_TRACE=self.trace, XDG_RUNTIME_DIR=self.dir)
+        env.update(extra_env or {})
+        self.process = subprocess.Popen([LINES, *args], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        stdin=subprocess.PIPE if stdin else subprocess.DEVNULL,
+                                        start_new_session=True)
+        self.pending = b""
+        self.stdout = ""
+        self.stderr = ""
+
+    def read_line(self, timeout=10):
+        """The next line of its standard output, as soon as it is written."""
+        deadline = time.monotonic() + timeout
+        fd = self.process.stdout.fileno()
+        while b"\n" not in self.pending:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([fd], [], [], left)[0]:
+                raise AssertionError(f"no line on stdout within {timeout} s (so far {self.pending!r})")
+            chunk = os.read(fd, 4096)
+            if not chunk:
+                raise AssertionError(f"stdout ended before a line (so far {self.pending!r}): {self.finish()}")
+            self.pending += chunk
+        line, _, self.pending = self.pending.partition(b"\n")
+        return line.decode()
+
+    def send(self, text):
+        self.process.stdin.write(text.encode())
+        self.process.stdin.flush()
+
+    def wait(self, timeout=20):
+        out, err = self.process.communicate(timeout=timeout)
+        self.stdout = (self.pending + out).decode()
+        self.pending = b""
+        self.stderr = err.decode()
+        return self.process.returncode
+
+    def finish(self):
+        try:
+            self.wait(5)
+        except subprocess.TimeoutExpired:
+            pass
+        return self.stderr
+
+    def guard_pid(self, timeout=10):
+        """The guard process it forked once it had recorded the port."""
+        found = []
+
+        def look():
+            with open(f"/proc/{self.process.pid}/task/{self.process.pid}/children") as f:
+                found.extend(pid for pid in f.read().split() if process_name(pid) == GUARD_NAME)
+            return found
+
+        wait_for(look, "the guard process", timeout, step=0.005)
+        return int(found[0])
+
+    def trace_lines(self):
+        if not os.path.exists(self.trace):
+            return []
+        with open(self.trace) as f:
+            return f.read().splitlines()
+
+    def port_bytes(self):
+        with open(self.sim, "rb") as f:
+            return tuple(f.read())
+
+    def set_port_bytes(self, values):
+        with open(self.sim, "r+b") as f:
+            f.write(bytes(values))
+
+    def cleanup(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        for stream in (self.process.stdin, self.process.stdout, self.process.stderr):
+            if stream:
+                stream.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class LinesCase(unittest.TestCase):
+    def run_lines(self, *args, **kwargs):
+        run = LinesRun(*args, **kwargs)
+        self.addCleanup(run.cleanup)
+        return run
+
+
+# Command line, the port file as found, standard input, the exact trace (the
+# restore included), standard output, the port file afterwards. The found
+# bytes mix high and low bits; control's upper four are set.
+HELD = (0x01, 0x7F, 0xE4)  # D0 high
+TRACE_TABLE = [
+    ("get reads each line's register once, writes nothing",
+     ["get", "D0", "BUSY", "STROBE", "16", "ACK"], FOUND, None,
+     [R(DATA, 0x5A), R(STATUS, 0x7F), R(CONTROL, 0xE4), R(CONTROL, 0xE4), R(STATUS, 0x7F)],
+     "D0=0\nBUSY=1\nSTROBE=1\nINIT=1\nACK=1\n", FOUND),
+    ("get shows BUSY's pin, the opposite of its bit",
+     ["get", "busy", "11"], (0x00, 0x80, 0x00), None,
+     [R(STATUS, 0x80), R(STATUS, 0x80)], "BUSY=0\nBUSY=0\n", (0x00, 0x80, 0x00)),
+    ("set holds the lines for the time given, then restores",
+     ["set", "--for", "1ms", "D7=1", "SLCTIN=0", "16=0"], FOUND, None,
+     recorded() + [R(DATA, 0x5A), W(DATA, 0xDA), R(CONTROL, 0xE4), W(CONTROL, 0xEC), R(CONTROL, 0xEC),
+                   W(CONTROL, 0xE8)] + restored(),
+     "D7=1\nSLCTIN=0\nINIT=0\n", FOUND),
+    ("set --keep leaves the lines set",
+     ["set", "--keep", "D0=1", "AUTOFX=0"], FOUND, None,
+     recorded() + [R(DATA, 0x5A), W(DATA, 0x5B), R(CONTROL, 0xE4), W(CONTROL, 0xE6)],
+     "D0=1\nAUTOFX=0\n", (0x5B, 0x7F, 0xE6)),
+    ("pulse on an inverted control line goes low and back high",
+     ["pulse", "1", "1ms"], FOUND, None,
+     recorded() + [R(CONTROL, 0xE4), R(CONTROL, 0xE4), W(CONTROL, 0xE5), R(CONTROL, 0xE5), W(CONTROL, 0xE4)]
+     + restored(), "", FOUND),
+    ("pulse returns a high line to high, not to 0",
+     ["pulse", "D0", "2ms"], HELD, None,
+     recorded(HELD) + [R(DATA, 0x01), R(DATA, 0x01), W(DATA, 0x00), R(DATA, 0x00), W(DATA, 0x01)]
+     + restored(HELD), "", HELD),
+    ("a session answers each line and restores at the end of its input",
+     ["session"], FOUND, "set D0=1 INIT=0\n\npulse D0 1ms\nget D0 ERROR\nfly D0\n",
+     recorded() + [R(DATA, 0x5A), W(DATA, 0x5B), R(CONTROL, 0xE4), W(CONTROL, 0xE0),
+                   R(DATA, 0x5B), R(DATA, 0x5B), W(DATA, 0x5A), R(DATA, 0x5A), W(DATA, 0x5B),
+                   R(DATA, 0x5B), R(STATUS, 0x7F)] + restored(),
+     None, FOUND),
+]
+
+
+class TraceTable(LinesCase):
+    def test_command_lines_against_their_traces(self):
+        for name, args, found, stdin, trace, stdout, after in TRACE_TABLE:
+            with self.subTest(name):
+                run = self.run_lines(*args, found=found, stdin=stdin is not None)
+                if stdin is not None:
+                    run.send(stdin)
+                self.assertEqual(run.wait(), 0, run.stderr)
+                self.assertEqual(run.trace_lines(), trace)
+                if stdout is not None:
+                    self.assertEqual(run.stdout, stdout)
+                self.assertEqual(run.port_bytes(), after)
+
+    def test_session_answers_one_line_per_command(self):
+        run = self.run_lines("session", stdin=True)
+        run.send("set D2=1\n")
+        self.assertEqual(run.read_line(), "ok")
+        self.assertEqual(run.port_bytes()[0], 0x5E)  # set before the answer
+        run.send("get D2 BUSY\n")
+        self.assertEqual(run.read_line(), "D2=1 BUSY=1")
+        run.send("set BUSY=1\n")
+        self.assertTrue(run.read_line().startswith("error: "))
+        run.send("pulse D2 1ms\n")
+        self.assertEqual(run.read_line(), "ok")
+        self.assertEqual(run.wait(), 0, run.stderr)
+        self.assertEqual(run.port_bytes(), FOUND)
+
+
+class Endings(LinesCase):
+    def start_set(self):
+        run = self.run_lines("set", "D0=1", "D3=1", "STROBE=0")
+        self.assertEqual([run.read_line() for _ in range(3)], ["D0=1", "D3=1", "STROBE=0"])
+        self.assertEqual(run.port_bytes(), (0x5A | 0x09, 0x7F, 0xE5))
+        return run
+
+    def test_set_holds_until_a_signal_then_the_port_is_back(self):
+        body = [R(DATA, 0x5A), W(DATA, 0x5B), R(DATA, 0x5B), W(DATA, 0x5B), R(CONTROL, 0xE4), W(CONTROL, 0xE5)]
+        for number, to_group in ((signal.SIGTERM, False), (signal.SIGINT, True), (signal.SIGHUP, False)):
+            with self.subTest(signal.Signals(number).name):
+                run = self.start_set()
+                guard = run.guard_pid()
+                if to_group:  # Ctrl+C: the whole process group, the guard included
+                    os.killpg(run.process.pid, number)
+                else:
+                    run.process.send_signal(number)
+                self.assertEqual(run.wait(), 0, run.stderr)
+                self.assertEqual(run.stderr, "")
+                self.assertEqual(run.trace_lines(), recorded() + body + restored())
+                self.assertEqual(run.port_bytes(), FOUND)
+                wait_for(lambda: process_ended(guard), "the guard to end", 5, step=0.005)
+
+    def test_kill_9_the_guard_puts_the_port_back(self):
+        run = self.start_set()
+        guard = run.guard_pid()
+        run.process.kill()
+        wait_for(lambda: run.port_bytes() == FOUND, "the port as found", 5, step=0.002)
+        self.assertEqual(run.wait(), -signal.SIGKILL)
+        wait_for(lambda: process_ended(guard), "the guard to end", 5, step=0.005)
+        self.assertEqual(run.trace_lines()[-2:], restored())
+        self.assertIn(f"(process {run.process.pid}) ended without restoring it", run.stderr)
+
+    def test_keep_exits_at_once_and_leaves_no_guard(self):
+        run = self.run_lines("set", "--keep", "D0=1")
+        self.assertEqual(run.wait(), 0, run.stderr)
+        self.assertEqual(run.port_bytes(), (0x5B, 0x7F, 0xE4))
+        # Its guard, if any were left, would restore the port once it noticed.
+        self.assertEqual(run.stderr, "")
+
+    def test_a_pulse_cut_short_by_a_signal_returns_the_line_and_restores(self):
+        run = self.run_lines("pulse", "D0", "60s", found=HELD)
+        wait_for(lambda: run.port_bytes()[0] == 0x00, "the pulse to start", 5, step=0.002)
+        run.process.send_signal(signal.SIGTERM)
+        self.assertEqual(run.wait(), 1)
+        self.assertEqual(len(run.stderr.splitlines()), 1, run.stderr)  # says the pulse was cut short
+        self.assertEqual(run.trace_lines()[-4:], [R(DATA, 0x00), W(DATA, 0x01)] + restored(HELD))
+        self.assertEqual(run.port_bytes(), HELD)
+
+
+class Watch(LinesCase):
+    def test_watch_prints_a_change_of_the_status_byte(self):
+        run = self.run_lines("watch", "--interval", "1ms", "BUSY", "ACK")
+        first = [run.read_line().split() for _ in range(2)]
+        self.assertEqual([level for _, level in first], ["BUSY=1", "ACK=1"])
+        before = time.monotonic()
+        run.set_port_bytes((0x5A, 0xFF, 0xE4))  # BUSY's bit set: its pin low; ACK unchanged
+        stamp, change = run.read_line().split()
+        after = time.monotonic()
+        self.assertEqual(change, "BUSY=0")
+        # The same clock as CLOCK_MONOTONIC's, in seconds.
+        self.assertGreaterEqual(float(stamp), before - 0.001)
+        self.assertLessEqual(float(stamp), after + 0.001)
+        self.assertGreaterEqual(float(stamp), float(first[1][0]))
+        os.killpg(run.process.pid, signal.SIGINT)
+        self.assertEqual(run.wait(), 0, run.stderr)
+        self.assertEqual(run.stdout, "")
+        self.assertNotIn("W", {line[0] for line in run.trace_lines()})
+        self.assertEqual(run.port_bytes(), (0x5A, 0xFF, 0xE4))
+
+
+class OneDriverPerPort(LinesCase):
+    def test_tenvaro_started_while_lines_holds_the_port_is_refused(self):
+        lines = self.run_lines("set", "D1=1")
+        lines.read_line()
+        screen = desktop.Desktop()
+        self.addCleanup(screen.stop)
+        window = desktop.Run(desktop.TENVARO, screen, sim=lines.sim)
+        self.addCleanup(window.cleanup)
+        screen.wait_for_windows()  # its message box
+        window.signal(signal.SIGTERM)
+        self.assertEqual(window.wait(), 1)
+        self.assertIn(f"process {lines.process.pid}", window.stderr)
+        self.assertEqual(window.trace_lines(), [])
+        lines.process.send_signal(signal.SIGTERM)
+        self.assertEqual(lines.wait(), 0, lines.stderr)
+        self.assertEqual(lines.port_bytes(), FOUND)
+
+    def test_lines_started_while_tenvaro_holds_the_port_is_refused_at_once(self):
+        window = desktop.Run(desktop.TENVARO, sim=None)
+        self.addCleanup(window.cleanup)
+        window.wait_for_trace(len(desktop.RECORDED))
+        for args in (["set", "D0=1"], ["get"], ["session"]):
+            with self.subTest(args[0]):
+                lines = self.run_lines(*args, sim=window.sim)
+                self.assertEqual(lines.wait(timeout=5), 1)
+                self.assertIn(f"process {window.process.pid}", lines.stderr)
+                self.assertEqual(lines.trace_lines(), [])
+        window.signal(signal.SIGTERM)
+        self.assertEqual(window.wait(), 0, window.stderr)
+        self.assertEqual(window.port_bytes(), FOUND)
+
+
+NOBODY = (65534, 65534)  # Debian's nobody and nogroup
+
+
+def status_of(pid):
+    """Who the process is: /proc/PID/status's ids, capabilities and no_new_privs."""
+    with open(f"/proc/{pid}/status") as f:
+        fields = dict(line.rstrip("\n").split(":\t", 1) for line in f if ":\t" in line)
+    return {key: fields[key] for key in ("Uid", "Gid", "CapPrm", "CapEff", "CapBnd", "NoNewPrivs")}
+
+
+@unittest.skipUnless(os.geteuid() == 0, "needs root to borrow")
+class BorrowedRoot(LinesCase):
+    def test_through_sudo_it_drives_the_port_as_the_invoking_user_and_restores(self):
+        uid, gid = NOBODY
+        run = self.run_lines("set", "D0=1", owner=NOBODY,
+                             extra_env={"SUDO_UID": str(uid), "SUDO_GID": str(gid), "SUDO_USER": "nobody"})
+        self.assertEqual(run.read_line(), "D0=1")
+        none = "0000000000000000"
+        user = {"Uid": "\t".join([str(uid)] * 4), "Gid": "\t".join([str(gid)] * 4), "CapPrm": none,
+                "CapEff": none, "CapBnd": none, "NoNewPrivs": "1"}
+        self.assertEqual(status_of(run.process.pid), user)
+        self.assertEqual(status_of(run.guard_pid()), user)
+        self.assertEqual(os.stat(run.trace).st_uid, uid, "the trace was made as root")
+        run.process.send_signal(signal.SIGTERM)
+        self.assertEqual(run.wait(), 0, run.stderr)
+        self.assertEqual(run.port_bytes(), FOUND)
+
+
+# Command line, a word the message must show (the input refused) and one it
+# must name among the accepted forms.
+BAD_INPUT = [
+    (["fly"], "fly", "session"),
+    ([], "", "pulse"),
+    (["set", "D8=1"], "D8", "SLCTIN"),
+    (["set", "D0=2"], "2", "1"),
+    (["set", "D0"], "D0", "LINE=LEVEL"),
+    (["set"], "set", "D0=1"),
+    (["set", "BUSY=1"], "BUSY", "STROBE"),
+    (["set", "12=1"], "PAPER-OUT", "AUTOFX"),
+    (["set", "18=1"], "18", "17"),
+    (["set", "--frob", "D0=1"], "--frob", "--keep"),
+    (["set", "--keep", "--for", "1s", "D0=1"], "--keep", "--for"),
+    (["pulse", "D0"], "pulse", "TIME"),
+    (["pulse", "D0", "10"], "10", "ms"),
+    (["pulse", "D0", "0ms"], "0ms", "us"),
+    (["pulse", "D0", "-1ms"], "-1ms", "s"),
+    (["pulse", "D0", "2days"], "2days", "ms"),
+    (["pulse", "ERROR", "1ms"], "ERROR", "INIT"),
+    (["get", "D0=1"], "D0=1", "ACK"),
+    (["watch", "--interval", "often"], "often", "ms"),
+    (["list", "parport0"], "parport0", "list"),
+    (["--verbose"], "--verbose", "--help"),
+    (["get", "\x1b[2J"], "\\x1B[2J", "D0"),
+]
+
+
+class BadInput(LinesCase):
+    def test_bad_input_exits_2_naming_the_forms_with_the_port_untouched(self):
+        for args, shown, form in BAD_INPUT:
+            with self.subTest(args):
+                run = self.run_lines(*args)
+                self.assertEqual(run.wait(), 2)
+                message = run.stderr.splitlines()
+                self.assertEqual(len(message), 1, run.stderr)
+                self.assertTrue(message[0].startswith("tenvaro-lines: "), run.stderr)
+                self.assertIn(shown, message[0])
+                self.assertIn(form, message[0])
+                self.assertEqual(run.stdout, "")
+                self.assertEqual(run.trace_lines(), [])
+                self.assertEqual(run.port_bytes(), FOUND)
+
+    def test_a_bad_variable_is_refused_the_same_way(self):
+        run = self.run_lines("set", "D0=1", extra_env={"TENVARO_PORT": "378"})
+        self.assertEqual(run.wait(), 2)
+        self.assertIn("378", run.stderr)
+        self.assertEqual(run.trace_lines(), [])
+        self.assertEqual(run.port_bytes(), FOUND)
+
+
+if __name__ == "__main__":
+    unittest.main()

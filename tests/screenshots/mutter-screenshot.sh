@@ -1,0 +1,92 @@
+#!/bin/sh
+# Takes the picture of Tenvaro's window under mutter, GNOME's window manager,
+# in its X11 mode (the frame GNOME users see: a close box only, at 387,238),
+# under Xvfb, and checks the frame's place on the way.
+#
+#   mutter-screenshot.sh BUILD_DIR OUTPUT_DIR
+#
+# Writes OUTPUT_DIR/tenvaro-mutter.png.
+set -eu
+
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+if [ "${1:-}" != "--inside-x" ]; then
+    BUILD=$(cd "$1" && pwd)
+    mkdir -p "$2"
+    OUT=$(cd "$2" && pwd)
+    exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" --inside-x "$BUILD" "$OUT"
+fi
+TENVARO=$2/app/Tenvaro
+OUT=$3
+[ -x "$TENVARO" ] || fail "$TENVARO is not built"
+
+SCRATCH=$(mktemp -d)
+PIDS=""
+MUTTER=""
+cleanup() {
+    for pid in $PIDS; do kill "$pid" 2>/dev/null || true; done
+    [ -z "$MUTTER" ] || kill -- "-$MUTTER" 2>/dev/null || true
+    rm -rf "$SCRATCH"
+}
+trap cleanup EXIT
+
+# A platform left to the program, as on a desktop.
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+export XDG_RUNTIME_DIR=$SCRATCH/runtime
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+export TENVARO_PORTIO=sim
+export TENVARO_PORTIO_SIM=$SCRATCH/port
+
+# On a session bus and in a home of its own (no settings of the user read or
+# written), as a process group the cleanup ends whole.
+mkdir -m 0700 "$SCRATCH/home"
+HOME=$SCRATCH/home XDG_RUNTIME_DIR=$SCRATCH/home GSETTINGS_BACKEND=memory \
+    setsid dbus-run-session -- mutter --x11 --replace --sm-disable >"$SCRATCH/mutter.log" 2>&1 &
+MUTTER=$!
+i=0
+until wmctrl -m 2>/dev/null | grep -qx 'Name: Mutter'; do
+    i=$((i + 1)); [ $i -le 100 ] || { cat "$SCRATCH/mutter.log"; fail "mutter did not start"; }
+    sleep 0.1
+done
+
+"$TENVARO" >"$SCRATCH/tenvaro.log" 2>&1 &
+PIDS="$PIDS $!"
+WINDOW=$(xdotool search --sync --onlyvisible --pid $! 2>/dev/null | head -n 1)
+[ -n "$WINDOW" ] || { cat "$SCRATCH/tenvaro.log"; fail "Tenvaro showed no window"; }
+
+# The visible frame: the client's place less mutter's frame extents, once
+# mutter has framed the window and focused it (an unfocused frame shows its
+# close box faintly).
+frame=""
+i=0
+until [ -n "$frame" ]; do
+    i=$((i + 1)); [ $i -le 100 ] || fail "mutter did not frame and focus Tenvaro's window"
+    sleep 0.1
+    xprop -id "$WINDOW" _NET_WM_STATE | grep -q _NET_WM_STATE_FOCUSED || continue
+    extents=$(xprop -id "$WINDOW" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ,)
+    # shellcheck disable=SC2086 # four numbers
+    set -- $extents
+    [ $# -eq 4 ] || continue
+    eval "$(xwininfo -id "$WINDOW" |
+        sed -n 's/ *Absolute upper-left X: *\(.*\)/x=\1/p; s/ *Absolute upper-left Y: *\(.*\)/y=\1/p;
+                s/ *Width: *\(.*\)/w=\1/p; s/ *Height: *\(.*\)/h=\1/p')"
+    frame="$((w + $1 + $2))x$((h + $3 + $4))+$((x - $1))+$((y - $3))"
+done
+case $frame in
+*+387+238) ;;
+*) fail "mutter put the frame at $frame, not at 387,238" ;;
+esac
+
+# Taken again until two pictures running agree: the frame is then painted.
+import -window root -crop "$frame" +repage "$SCRATCH/shot-0.png"
+i=0
+until import -window root -crop "$frame" +repage "$SCRATCH/shot-1.png" &&
+    cmp -s "$SCRATCH/shot-0.png" "$SCRATCH/shot-1.png"; do
+    i=$((i + 1)); [ $i -le 50 ] || fail "mutter's frame never settled"
+    mv "$SCRATCH/shot-1.png" "$SCRATCH/shot-0.png"
+    sleep 0.2
+done
+mv "$SCRATCH/shot-1.png" "$OUT/tenvaro-mutter.png"
+[ "$(convert "$OUT/tenvaro-mutter.png" -colorspace Gray -format '%[fx:standard_deviation > 0.05]' info:)" = 1 ] ||
+    fail "the picture is (nearly) one colour"
+echo "PASSED: $OUT/tenvaro-mutter.png, the frame at $frame"
