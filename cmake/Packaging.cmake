@@ -6,6 +6,9 @@
 #   share/icons/hicolor/NxN/apps/tenvaro.png (the application's own 32 x 32
 #     icon, and whole-multiple enlargements of it)
 #   share/man/man1/Tenvaro.1.gz, tenvaro-pins.1.gz, tenvaro-lines.1.gz
+#   lib/udev/rules.d/60-tenvaro.rules (the ppdev devices for the user at the
+#     machine) and lib/modules-load.d/tenvaro.conf (ppdev loaded at boot):
+#     udev and systemd read them under the /usr prefix the package uses
 #   lib/tmpfiles.d/tenvaro.conf (the shared port locks in /run/tenvaro)
 include(GNUInstallDirs)
 # "make install" takes what the build made rather than first checking the
@@ -20,6 +23,10 @@ install(TARGETS Tenvaro tenvaro-pins tenvaro-lines RUNTIME DESTINATION ${CMAKE_I
 install(FILES packaging/tenvaro.desktop packaging/tenvaro-pins.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES packaging/invalid.tenvaro.tenvaro.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# Not CMAKE_INSTALL_LIBDIR: udev and systemd look in lib/ whatever the
+# architecture's library folder is.
+install(FILES packaging/60-tenvaro.rules DESTINATION lib/udev/rules.d)
+install(FILES packaging/tenvaro.conf DESTINATION lib/modules-load.d)
 # systemd-tmpfiles reads lib/tmpfiles.d under /usr whatever the libdir.
 install(FILES packaging/tenvaro.tmpfiles DESTINATION lib/tmpfiles.d RENAME tenvaro.conf)
 install(FILES ${TENVARO_ICON} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps RENAME tenvaro.png)

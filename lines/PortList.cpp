@@ -12,7 +12,8 @@
 
 std::vector<std::string> PortList::lines(const char* portVariable) const
 {
-    const std::uint32_t chosen = portio::PortChoice::parse(portVariable, directory_).base();
+    // The port the other commands drive when none is named, as Tenvaro does.
+    const std::uint32_t chosen = portio::PortChoice::choose(portVariable, directory_).port.base();
     std::vector<std::string> result;
     for (const portio::ParportDirectory::Port& port : directory_.listing())
         result.push_back(line(port, chosen));

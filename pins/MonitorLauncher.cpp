@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -63,9 +64,16 @@ LaunchPlan openSimulated(const QCommandLineParser& parser, const portio::ChosenP
     }
 }
 
+// The port Tenvaro drives by default too; when that is not 0x378, the line
+// saying which, once.
 portio::ChosenPort chosenPort()
 {
-    return portio::PortChoice::parse(std::getenv(portio::PortChoice::kVariable), portio::ParportDirectory());
+    static bool told = false;
+    portio::PortChoice::Choice choice =
+        portio::PortChoice::choose(std::getenv(portio::PortChoice::kVariable), portio::ParportDirectory());
+    if (!choice.note.empty() && !std::exchange(told, true))
+        std::fprintf(stderr, "tenvaro-pins: %s\n", choice.note.c_str());
+    return choice.port;
 }
 
 // The real port TENVARO_PORT chooses, taken once: by beforeQt while
@@ -147,7 +155,8 @@ LaunchPlan MonitorLauncher::plan(const QStringList& arguments)
                       QStringLiteral("file")});
     parser.addOption(
         {QStringLiteral("direct"),
-         QStringLiteral("Watch the real port (%1, or the one $TENVARO_PORT names), read-only, "
+         QStringLiteral("Watch the real port (%1 or else the first the kernel lists, as Tenvaro drives "
+                        "it, or the one $TENVARO_PORT names), read-only, "
                         "through the processor's I/O instructions (needs root, or CAP_SYS_RAWIO for a port the "
                         "parport driver lists).")
              .arg(QString::fromStdString(portio::hexAddress(portio::PortLayout::kStandardBase)))});

@@ -13,7 +13,7 @@ $SUDO apt-get install -y -q --no-install-recommends \
     libgtest-dev libgmock-dev libbenchmark-dev \
     xvfb xauth x11-utils xdotool wmctrl openbox icewm imagemagick hyperfine strace weston qt6-wayland \
     mutter xwayland dbus-daemon \
-    qemu-system-x86 busybox-static cpio kmod \
+    qemu-system-x86 busybox-static cpio kmod udev acl \
     python3 libsm-dev libice-dev libxcb1-dev \
     dpkg-dev fakeroot file debootstrap \
     debhelper devscripts lintian appstream desktop-file-utils \

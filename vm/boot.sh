@@ -83,6 +83,19 @@ cp "$here/$init" "$out/root/init"
 cp "$here/guest-lib.sh" "$out/root/guest-lib.sh"
 [ "$machine" = lpt378 ] || cp "$here/ports.sh" "$out/root/ports.sh"
 
+# udev's own tool, to test the package's rule against a ppdev device, with
+# the rules udev reads beside it for such a device (Debian's group lp, the
+# seat's ACL for the uaccess tag); and the ACL tools, to give the device to a
+# user as the uaccess tag does on a desktop.
+rules=/usr/lib/udev/rules.d
+tools="/usr/bin/udevadm /usr/bin/setfacl /usr/bin/getfacl"
+for tool in $tools "$rules/50-udev-default.rules" "$rules/73-seat-late.rules"; do
+    [ -f "$tool" ] || { echo "boot: $tool is missing (packages udev and acl); run scripts/setup.sh" >&2; exit 1; }
+done
+mkdir -p "$out/root/usr/bin" "$out/root$rules"
+cp $tools "$out/root/usr/bin/"
+cp "$rules/50-udev-default.rules" "$rules/73-seat-late.rules" "$here/../packaging/60-tenvaro.rules" "$out/root$rules/"
+
 mkdir -p "$out/root/app" "$out/root/etc/fonts" "$out/root/usr/share/fonts" "$out/root$(dirname "$offscreen")"
 strip -o "$out/root/app/Tenvaro" "$app"
 extra=
@@ -101,7 +114,7 @@ if [ -n "${TENVARO_VM_PLUGIN:-}" ]; then
     chmod 0755 "$out/root/plugins" "$out/root/plugins/$(basename "$TENVARO_VM_PLUGIN")"
 fi
 # shellcheck disable=SC2086 # the extra programs, one word each
-ldd "$app" "$offscreen" $pins $extra | awk '/^\t/ && $2 == "=>" && $3 ~ /^\// { print $3 } /^\t\// { print $1 }' | sort -u |
+ldd "$app" "$offscreen" $pins $extra $tools | awk '/^\t/ && $2 == "=>" && $3 ~ /^\// { print $3 } /^\t\// { print $1 }' | sort -u |
     while read -r library; do
         mkdir -p "$out/root$(dirname "$library")"
         cp -L "$library" "$out/root$library"

@@ -25,18 +25,34 @@ for port in /proc/sys/dev/parport/parport*; do
     echo "=== listed ${port##*/} $(cut -f1 "$port/base-addr")"
 done
 
-# One port elsewhere than 0x378: the default explains and lists it, then
-# each way drives it when it is chosen, by its base or by its device.
+# One port elsewhere than 0x378: with nothing chosen each way drives it,
+# saying so in one line; so does each way when it is chosen, by its base or
+# by its device, without that line; and the real program with nothing set.
 one_port() {
-    run default-auto env TENVARO_PORTIO_TRACE=/tmp/trace-default-auto $G session X
+    run default-auto env TENVARO_PORTIO_TRACE=/tmp/trace-default-auto $G session A
     run chosen-ppdev env TENVARO_PORT=$FIRST TENVARO_PORTIO=ppdev TENVARO_PORTIO_TRACE=/tmp/trace-chosen-ppdev \
         $G session P
     run chosen-direct env TENVARO_PORT=$FIRST TENVARO_PORTIO=direct TENVARO_PORTIO_TRACE=/tmp/trace-chosen-direct \
         $G session D
     run device-ppdev env TENVARO_PORT=/dev/parport0 TENVARO_PORTIO=ppdev TENVARO_PORTIO_TRACE=/tmp/trace-device-ppdev \
         $G session N
-    run default-ppdev env TENVARO_PORTIO=ppdev $G session X
-    run default-direct env TENVARO_PORTIO=direct $G session X
+    # 0x378 asked for by name: explained, with the port that exists.
+    run missing-auto env TENVARO_PORT=0x378 $G session X
+    run missing-ppdev env TENVARO_PORT=0x378 TENVARO_PORTIO=ppdev $G session X
+    run missing-direct env TENVARO_PORT=0x378 TENVARO_PORTIO=direct $G session X
+    run default-ppdev env TENVARO_PORTIO=ppdev TENVARO_PORTIO_TRACE=/tmp/trace-default-ppdev $G session Q
+    run default-direct env TENVARO_PORTIO=direct TENVARO_PORTIO_TRACE=/tmp/trace-default-direct $G session R
+
+    rm -f /tmp/trace-default-app
+    case_begin default-app "$FIRST" 0x3C
+    app_start default-app
+    echo "app $app_pid"
+    started /tmp/trace-default-app || echo "window not up: $(lines_in /tmp/trace-default-app) trace lines"
+    kill -TERM $app_pid
+    app_wait $app_pid
+    prefixed "stdout: " /tmp/app-default-app.out
+    prefixed "stderr: " /tmp/app-default-app.err
+    case_end $app_code
 }
 
 # The first serial port's base, taken for a parallel port's: the kernel gave

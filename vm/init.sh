@@ -55,10 +55,120 @@ session program-named-escapes ppdev X
 kill -TERM $raw
 wait $raw
 
-# The printer driver registers on the port when it loads.
+# ---- Debian's desktop: lp, ppdev and parport_pc loaded (a desktop with
+# printing set up loads them at every boot), the device given to the user
+# at the machine ----
+
+# waiting PID: the process sleeps in the kernel (a print job waiting for
+# the port), up to 5 s.
+waiting() {
+    for _ in $(seq 50); do
+        [ "$(sed 's/.*) //' /proc/$1/stat 2>/dev/null | cut -c1)" != S ] || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# The port's current holder, as the parport driver names it ("none", "lp0").
+active() { cat /proc/sys/dev/parport/parport0/devices/active; }
+
+# As the user of the session: the device's ACL gives them the port (what
+# udev's uaccess tag has logind do on a desktop); not in group lp, no
+# variable chosen, a runtime folder of their own.
+DESKTOP_USER="$G drop $USER_ID $USER_ID -- /bin/env XDG_RUNTIME_DIR=/run/user/$USER_ID HOME=/run/user/$USER_ID"
+
+# desktop_app NAME SIGNAL DATA: the real program as the desktop user, on
+# the port with DATA on its data lines, and a print job sent while it runs:
+# the job waits for the port and reaches the printer after the restore,
+# however SIGNAL ends the program.
+desktop_app() {
+    name=$1
+    rm -f /tmp/trace-$name
+    case_begin $name 0x378 $3
+    $DESKTOP_USER QT_QPA_PLATFORM=offscreen TENVARO_PORTIO_TRACE=/tmp/trace-$name $A \
+        >/tmp/app-$name.out 2>/tmp/app-$name.err &
+    app_pid=$!
+    echo "app $app_pid"
+    guard=
+    if started /tmp/trace-$name; then
+        guard=$(guard_of $app_pid)
+        echo "guard $guard"
+    else
+        echo "window not up: $(lines_in /tmp/trace-$name) trace lines"
+    fi
+    printf 'ABC' >/dev/lp0 &
+    job=$!
+    waiting $job && echo "print-job waiting"
+    mark signal $name
+    kill -$2 $app_pid
+    app_wait $app_pid
+    code=$app_code
+    [ -z "$guard" ] || wait_ended $guard 2>/dev/null || echo "guard $guard still runs"
+    wait $job
+    echo "print-job-exit $?"
+    echo "printed ABC"
+    prefixed "stdout: " /tmp/app-$name.out
+    prefixed "stderr: " /tmp/app-$name.err
+    case_end $code
+}
+
+desktop() {
+    # udev's own test of the package's rule on this machine's ppdev device.
+    case_begin udev-rule
+    /usr/bin/udevadm test /sys/class/ppdev/parport0 2>&1 | grep -E 'tenvaro|TAGS=|GROUP|uaccess'
+    case_end $?
+
+    chown 0:$LP_GROUP /dev/parport0
+    chmod 0660 /dev/parport0
+    /usr/bin/setfacl -m u:$USER_ID:rw /dev/parport0
+    echo "=== acl $(/usr/bin/getfacl -cp /dev/parport0 2>/dev/null | grep "^user:$USER_ID:")"
+
+    # Every line through the controller, beside the idle printer driver.
+    run desktop-session $DESKTOP_USER TENVARO_PORTIO_TRACE=/tmp/trace-desktop-session $G session V
+
+    desktop_app desktop-app TERM 0x5A
+    # Killed: its guard restores, and only its release lets the job through.
+    desktop_app desktop-app-sigkill KILL 0xA5
+
+    # A print job under way at start: refused at once, the printer named.
+    # One write of 64 KiB, which takes the emulated port seconds: still
+    # under way when the program is done (the case shows it before and after).
+    yes J | tr -d '\n' | head -c 65536 >/tmp/job
+    read -r began _ </proc/uptime
+    dd if=/tmp/job of=/dev/lp0 bs=65536 2>/dev/null &
+    job=$!
+    for _ in $(seq 50); do [ "$(active)" = none ] || break; sleep 0.02; done
+    case_begin print-under-way
+    echo "active $(active)"
+    $DESKTOP_USER timeout 20 $G session X
+    code=$?
+    echo "active-after $(active)"
+    wait $job
+    echo "print-job-exit $?"
+    read -r ended _ </proc/uptime
+    echo "print-job-seconds $began $ended"
+    echo "printed 65536 J"
+    case_end $code
+
+    # Another program of the user's holding the port beside the printer
+    # driver: refused at once, the program named.
+    rm -f /tmp/tenvaro-rawclaim
+    $DESKTOP_USER $G rawclaim &
+    raw=$!
+    wait_for /tmp/tenvaro-rawclaim
+    echo "=== rawclaim-beside-lp $raw"
+    run program-beside-lp $DESKTOP_USER $G session X
+    kill -TERM $raw
+    wait $raw
+
+    /usr/bin/setfacl -b /dev/parport0
+    chmod 0600 /dev/parport0
+}
+
 if insmod /modules/lp.ko; then
-    session lp-ppdev ppdev X
-    session lp-auto auto X
+    session lp-ppdev ppdev L
+    session lp-auto auto M
+    desktop
     rmmod lp
 else
     echo "=== no lp module"

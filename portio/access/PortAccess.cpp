@@ -24,6 +24,8 @@ PortBackend& current()
         setStartupOutcome({failure, {}});
         return *installed();
     }
+    if (!chosen.portNote.empty())
+        std::fprintf(stderr, "Tenvaro: %s\n", chosen.portNote.c_str());
     if (!chosen.remark.empty())
         std::fprintf(stderr, "Tenvaro: %s\n", chosen.remark.c_str());
     install(std::move(chosen.backend));

@@ -1,6 +1,7 @@
 // ppdev ioctls behind the byte-wide port operations.
 #include "PpdevPort.h"
 
+#include "CallDeadline.h"
 #include "FaultReport.h"
 #include "ParportDirectory.h"
 #include "PortError.h"
@@ -10,6 +11,7 @@
 #include "PrintableText.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
@@ -22,6 +24,10 @@ namespace {
 // PPWCONTROL hands bits 0-3 to the port; bit 5 would silently turn the data
 // lines into inputs, and the kernel keeps bit 4 (interrupts) for itself.
 constexpr std::uint8_t kControlLines = 0x0F;
+
+// A claim beside an idle printer driver is granted at once; one that takes
+// longer waits for a print job.
+constexpr std::chrono::milliseconds kClaimWait{500};
 
 // The device's facts, for every failure told about it.
 PortFacts deviceFacts(std::uint32_t base, const std::string& device)
@@ -55,32 +61,65 @@ void PpdevPort::open(const ParportDirectory& directory)
         throw PortError(PortError::Kind::Unavailable, PortError::Problem::NoPort, facts);
     }
     device_ = directory.devicePath(*port);
+    openDevice();
+    if (claimExclusively())
+        return;
+    // Refused since others are registered. The printer driver alone, idle,
+    // lets a claim beside it through at once, and the kernel then keeps it
+    // off the port until the release: a print job sent meanwhile waits.
+    if (directory.onlyIdlePrinterDriver(*port) && claimBesidePrinter())
+        return;
+    PortFacts facts = deviceFacts(base_, device_);
+    facts.holders = directory.holders(*port);
+    throw PortError(PortError::Kind::Held, PortError::Problem::Held, facts);
+}
+
+void PpdevPort::openDevice()
+{
     fd_.reset(::open(device_.c_str(), O_RDWR | O_CLOEXEC));
     if (!fd_) {
         const int error = errno;
         failCall("open", base_, device_, error);
     }
-    claim(directory, *port);
 }
 
-void PpdevPort::claim(const ParportDirectory& directory, const std::string& port)
+bool PpdevPort::claimExclusively()
 {
     if (::ioctl(fd_.get(), PPEXCL) != 0) {
         const int error = errno;
         failCall("ask for exclusive use of", base_, device_, error);
     }
-    if (::ioctl(fd_.get(), PPCLAIM) != 0) {
-        const int error = errno;
-        // ENXIO here means the port exists (the kernel listed it) but others
-        // are registered on it, so an exclusive claim cannot be granted.
-        if (error == ENXIO) {
-            PortFacts facts = deviceFacts(base_, device_);
-            facts.holders = directory.holders(port);
-            throw PortError(PortError::Kind::Held, PortError::Problem::Held, facts);
-        }
-        failCall("claim", base_, device_, error);
+    if (::ioctl(fd_.get(), PPCLAIM) == 0) {
+        claimed_ = true;
+        return true;
     }
-    claimed_ = true;
+    const int error = errno;
+    // ENXIO here means the port exists (the kernel listed it) but others
+    // are registered on it, so an exclusive claim cannot be granted.
+    if (error != ENXIO)
+        failCall("claim", base_, device_, error);
+    return false;
+}
+
+bool PpdevPort::claimBesidePrinter()
+{
+    // The refused registration stays exclusive on its descriptor: a new one.
+    openDevice();
+    int error = 0;
+    {
+        // A print job that began since the look waits for nobody: the claim
+        // would wait for it, so it is given up.
+        const CallDeadline deadline(kClaimWait);
+        if (::ioctl(fd_.get(), PPCLAIM) == 0) {
+            claimed_ = true;
+            shared_ = true;
+            return true;
+        }
+        error = errno;
+    }
+    if (error == EINTR || error == ENXIO)
+        return false; // someone came first: named by the caller
+    failCall("claim", base_, device_, error);
 }
 
 PpdevPort::~PpdevPort()

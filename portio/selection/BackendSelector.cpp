@@ -7,6 +7,7 @@
 #include "LockedPort.h"
 #include "NullPort.h"
 #include "ParportDirectory.h"
+#include "PciParallelCards.h"
 #include "PortChoice.h"
 #include "PortLock.h"
 #include "PortMessages.h"
@@ -19,6 +20,7 @@
 #include "SimulatedPort.h"
 #include "TracingPort.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -150,6 +152,7 @@ Selection simulated(const Request& request, std::string& path)
 // in); none when the port is listed.
 struct Instead {
     std::vector<ListedPort> ports;
+    std::vector<UnlistedCard> unlistedCards;
     std::vector<std::string> usbPrinters;
 };
 
@@ -161,6 +164,11 @@ Instead otherPorts(const Request& request)
     Instead instead;
     for (const ParportDirectory::Port& port : directory.listing())
         instead.ports.push_back({printable(directory.devicePath(port.name)), port.base, directory.holders(port.name)});
+    const std::vector<std::uint32_t> listed = directory.bases();
+    for (const PciParallelCards::Card& card : PciParallelCards(request.paths.pciDevices).cards()) {
+        if (std::find(listed.begin(), listed.end(), card.ioBase) == listed.end())
+            instead.unlistedCards.push_back({card.slot, card.ioBase});
+    }
     instead.usbPrinters = directory.usbPrinters();
     return instead;
 }
@@ -201,7 +209,8 @@ Selection automatic(std::unique_ptr<PortLock> lock, const Request& request)
     std::string simPath;
     Selection fallback = simulated(request, simPath);
     const Instead instead = otherPorts(request);
-    fallback.notice = fallbackNotice(request.port.base(), simPath, ppdev, direct, instead.ports, instead.usbPrinters);
+    fallback.notice = fallbackNotice(request.port.base(), simPath, ppdev, direct, instead.ports, instead.unlistedCards,
+                                     instead.usbPrinters);
     return fallback;
 }
 
@@ -245,7 +254,8 @@ Selection realPort(const std::string& mode, const Request& request)
         return chosen;
     } catch (const PortError& e) {
         Instead instead = otherPorts(request);
-        throw e.through(Setting::Backend, e.kind(), mode, std::move(instead.ports), std::move(instead.usbPrinters));
+        throw e.through(Setting::Backend, e.kind(), mode, std::move(instead.ports), std::move(instead.usbPrinters),
+                        std::move(instead.unlistedCards));
     }
 }
 
@@ -291,7 +301,20 @@ Selection BackendSelector::select(const Getenv& getenv, const SystemPaths& paths
                     ParportDirectory(paths.parportProc, paths.devices, paths.processes),
                     ChosenPort(),
                     valueOf(getenv, "TENVARO_PORTIO_SIM")};
-    request.port = PortChoice::parse(getenv(PortChoice::kVariable), request.directory);
+    // Under direct access the hardware may have a port at 0x378 that the
+    // kernel's driver never probed (loaded for a card's base only).
+    PortChoice::Probe probe;
+    if (mode == "direct")
+        probe = [](std::uint32_t base) {
+            try {
+                DirectPort::check(base);
+                return true;
+            } catch (const PortError&) {
+                return false;
+            }
+        };
+    PortChoice::Choice choice = PortChoice::choose(getenv(PortChoice::kVariable), request.directory, probe);
+    request.port = choice.port;
 
     // Opened before any backend touches the port, so that a bad path costs
     // nothing but the message; kept for the trace itself. With root to give
@@ -310,6 +333,7 @@ Selection BackendSelector::select(const Getenv& getenv, const SystemPaths& paths
         openTrace();
 
     Selection chosen = chosenBackend(mode, request);
+    chosen.portNote = std::move(choice.note);
     if (!tracePath.empty() && !trace)
         openTrace();
     // The trace shows the addresses the controller used, before they move.

@@ -1,5 +1,6 @@
 // Chooses the port and its backend from the environment:
-//   TENVARO_PORT          which port (see PortChoice); unset means 0x378
+//   TENVARO_PORT          which port (see PortChoice); unset means the
+//                         machine's: 0x378, or the first the kernel lists
 //   TENVARO_PORTIO        which backend (see kModes); unset means auto
 //   TENVARO_PORTIO_TRACE  a file to append a line per port call to
 //   TENVARO_PORTIO_SIM    the simulated port's file
@@ -40,6 +41,9 @@ struct Selection {
     // simulated port stands in for a missing one): why, shown before the
     // window.
     std::string notice;
+    // The port was chosen for the user, elsewhere than 0x378: one line
+    // naming it, for stderr (see PortChoice::choose).
+    std::string portNote;
     // A line for stderr, not worth a message box: the port is driven under
     // a private lock, since its shared lock could not be had.
     std::string remark;
@@ -64,6 +68,7 @@ struct SystemPaths {
     std::string processes = "/proc";
     std::string lockDirectory;        // the shared lock's; empty: PortLock::kSharedDirectory
     std::string privateLockDirectory; // empty: PortLock::privateDirectory(), when needed
+    std::string pciDevices = "/sys/bus/pci/devices";
 };
 
 class BackendSelector {

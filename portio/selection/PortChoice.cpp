@@ -2,6 +2,7 @@
 #include "PortChoice.h"
 
 #include "ParportDirectory.h"
+#include "PortMessages.h"
 #include "PortText.h"
 #include "PrintableText.h"
 
@@ -96,6 +97,20 @@ ChosenPort PortChoice::parse(const char* value, const ParportDirectory& director
     if (!base)
         reject(text, "names no parallel port the kernel lists (" + listedPorts(directory) + ")");
     return ChosenPort(*base, std::move(device));
+}
+
+PortChoice::Choice PortChoice::choose(const char* value, const ParportDirectory& directory, const Probe& probe)
+{
+    if (value)
+        return {parse(value, directory), {}};
+    // With no port listed at all the parport driver is not loaded: 0x378,
+    // and its messages say how to get the driver.
+    const std::vector<ParportDirectory::Port> listed = directory.listing();
+    if (listed.empty() || directory.portAt(kDefaultBase) || (probe && probe(kDefaultBase)))
+        return {ChosenPort(), {}};
+    const ParportDirectory::Port& first = listed.front();
+    return {ChosenPort(first.base, first.name),
+            defaultPortMessage(printable(directory.devicePath(first.name)), first.base)};
 }
 
 } // namespace portio

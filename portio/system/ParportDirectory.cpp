@@ -148,17 +148,33 @@ std::optional<std::uint32_t> ParportDirectory::baseOf(const std::string& port) c
 
 std::string ParportDirectory::devicePath(const std::string& port) const { return devRoot_ + "/" + port; }
 
+std::vector<std::string> ParportDirectory::registered(const std::string& port) const
+{
+    std::vector<std::string> names = entries(procRoot_ + "/" + port + "/devices");
+    std::erase(names, "active");
+    return names;
+}
+
+std::string ParportDirectory::active(const std::string& port) const
+{
+    return firstLine(procRoot_ + "/" + port + "/devices/active");
+}
+
 std::vector<std::string> ParportDirectory::holders(const std::string& port) const
 {
     // Every name here is the system's or another program's: made printable.
     std::vector<std::string> described;
-    const std::string devices = procRoot_ + "/" + port + "/devices";
     const std::string device = printable(devicePath(port));
-    for (const std::string& name : entries(devices)) {
-        if (name == "active")
-            continue;
+    const std::string holding = active(port);
+    // The kernel may list a claimant as active without an entry of its own
+    // (a ppdev user): it is one of them all the same.
+    std::vector<std::string> names = registered(port);
+    if (!holding.empty() && holding != "none" && std::find(names.begin(), names.end(), holding) == names.end())
+        names.push_back(holding);
+    for (const std::string& name : names) {
         if (startsWith(name, "lp")) {
-            described.push_back("the lp printer driver (" + printable(name) + ")");
+            described.push_back("the lp printer driver (" + printable(name) + ")" +
+                                (name == holding ? ", printing" : ""));
         } else if (startsWith(name, "ppdev")) {
             std::vector<std::string> users = processesWithOpen(devicePath(port));
             described.push_back(users.empty() ? "a program using " + device + " (" + printable(name) + ")"
@@ -167,12 +183,15 @@ std::vector<std::string> ParportDirectory::holders(const std::string& port) cons
             described.push_back("the " + printable(name) + " driver");
         }
     }
-    if (described.empty()) {
-        const std::string active = firstLine(devices + "/active");
-        if (!active.empty() && active != "none")
-            described.push_back(printable(active));
-    }
     return described;
+}
+
+bool ParportDirectory::onlyIdlePrinterDriver(const std::string& port) const
+{
+    const std::vector<std::string> names = registered(port);
+    const bool printersOnly =
+        std::all_of(names.begin(), names.end(), [](const auto& n) { return startsWith(n, "lp"); });
+    return !names.empty() && printersOnly && active(port) == "none";
 }
 
 std::vector<std::string> ParportDirectory::usbPrinters() const

@@ -32,16 +32,23 @@ public:
     std::optional<std::uint32_t> baseOf(const std::string& port) const;
     // "/dev/parport0" for "parport0".
     std::string devicePath(const std::string& port) const;
-    // Who is registered on the port, in words: the lp printer driver, a
-    // program with the device open (with its process id and name when this
-    // user may see them), or any other driver by its name.
+    // Who is registered on the port, in words: the lp printer driver (said
+    // to be printing while it holds the port), a program with the device
+    // open (with its process id and name when this user may see them), or
+    // any other driver by its name.
     std::vector<std::string> holders(const std::string& port) const;
+    // Whether the lp printer driver is all that is registered on the port,
+    // and nobody holds the port now (no print job is being sent): the one
+    // case where a claim beside the others is granted without waiting.
+    bool onlyIdlePrinterDriver(const std::string& port) const;
     // The USB printer adapters' devices ("/dev/usb/lp0"), in name order:
     // printer ports too, though not parallel ports the parport driver lists.
     std::vector<std::string> usbPrinters() const;
 
 private:
     std::vector<std::string> ports() const;
+    std::vector<std::string> registered(const std::string& port) const;
+    std::string active(const std::string& port) const;
     std::vector<std::string> processesWithOpen(const std::string& device) const;
 
     std::string procRoot_;

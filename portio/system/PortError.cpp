@@ -25,7 +25,7 @@ PortError PortError::systemCall(Kind kind, std::string operation, PortFacts fact
 PortError PortError::as(Kind kind) const { return PortError(kind, problem_, facts_, code_); }
 
 PortError PortError::through(Setting setting, Kind kind, std::string value, std::vector<ListedPort> otherPorts,
-                             std::vector<std::string> usbPrinters) const
+                             std::vector<std::string> usbPrinters, std::vector<UnlistedCard> unlistedCards) const
 {
     PortFacts facts = facts_;
     facts.setting = setting;
@@ -33,6 +33,7 @@ PortError PortError::through(Setting setting, Kind kind, std::string value, std:
         facts.value = std::move(value);
     facts.otherPorts = std::move(otherPorts);
     facts.usbPrinters = std::move(usbPrinters);
+    facts.unlistedCards = std::move(unlistedCards);
     return PortError(kind, problem_, std::move(facts), code_);
 }
 

@@ -32,6 +32,13 @@ struct ListedPort {
     std::vector<std::string> holders; // described, e.g. "the lp printer driver (lp0)"; empty when free
 };
 
+// A PCI parallel card ("0000:03:00.0" with its first I/O range) whose port
+// the kernel does not list.
+struct UnlistedCard {
+    std::string slot;
+    std::uint32_t ioBase = 0;
+};
+
 // The variable through which the user chose what failed: the message then
 // names it and how to set it.
 enum class Setting {
@@ -67,9 +74,10 @@ struct PortFacts {
     std::string variable, value;       // a variable set wrong, and its value
     std::string detail;                // already worded: by a lower layer (privilege drop) or a program's own messages
     Setting setting = Setting::None;
-    std::vector<ListedPort> otherPorts;     // the ports there are instead
-    std::vector<std::string> usbPrinters;   // USB printer adapters there are
-    std::shared_ptr<const PortError> cause; // the failure this one comes from
+    std::vector<ListedPort> otherPorts;      // the ports there are instead
+    std::vector<UnlistedCard> unlistedCards; // PCI cards whose port the driver has not taken
+    std::vector<std::string> usbPrinters;    // USB printer adapters there are
+    std::shared_ptr<const PortError> cause;  // the failure this one comes from
 };
 
 class PortError : public std::runtime_error {
@@ -128,7 +136,7 @@ public:
     // value, where the message names it), told as `kind`; for Backend with
     // the ports there are instead.
     PortError through(Setting setting, Kind kind, std::string value = {}, std::vector<ListedPort> otherPorts = {},
-                      std::vector<std::string> usbPrinters = {}) const;
+                      std::vector<std::string> usbPrinters = {}, std::vector<UnlistedCard> unlistedCards = {}) const;
 
     // How the program ends on it.
     static constexpr int exitCode(Kind kind) { return kind == Kind::BadConfiguration ? 2 : 1; }

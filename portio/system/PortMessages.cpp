@@ -1,6 +1,7 @@
 // Every failure's sentence, worded once from its problem, facts and code.
 #include "PortMessages.h"
 
+#include "PortLayout.h"
 #include "PortText.h"
 #include "PrintableText.h"
 
@@ -150,10 +151,12 @@ std::string noPortMessage(std::uint32_t base, const std::vector<std::uint32_t>& 
 std::string portHeldMessage(std::uint32_t base, const std::string& device, const std::vector<std::string>& holders)
 {
     const std::string who = holders.empty() ? "another driver or program" : joined(holders);
+    // The printer driver is no obstacle while idle (the claim is made
+    // beside it); only a print job being sent is.
     std::string fix = "close that program first";
     for (const std::string& holder : holders) {
-        if (holder.find("lp printer driver") != std::string::npos)
-            fix = "unload the printer driver (sudo modprobe -r lp) or close that program first";
+        if (holder.find("lp printer driver") != std::string::npos && holder.find("printing") != std::string::npos)
+            fix = "wait until the printer has been sent its job, then start Tenvaro again";
     }
     return "cannot claim the parallel port at " + hexAddress(base) + " through " + device + ": it is held by " + who +
            " (" + fix + ")";
@@ -324,7 +327,8 @@ std::string portMessage(Problem problem, const PortFacts& facts, const std::erro
     case Setting::Backend: {
         std::string message = "TENVARO_PORTIO=" + facts.value + ": " + plain;
         for (const std::string& sentence :
-             {otherPortsMessage(facts.otherPorts), usbPrinterMessage(facts.usbPrinters)}) {
+             {otherPortsMessage(facts.otherPorts), unlistedCardMessage(facts.unlistedCards),
+              usbPrinterMessage(facts.usbPrinters)}) {
             if (!sentence.empty())
                 message += "; " + sentence;
         }
@@ -396,6 +400,28 @@ std::string otherPortsMessage(const std::vector<ListedPort>& ports)
            variable + " set to its base address or device, e.g. " + variable + "=" + hexAddress(ports.front().base);
 }
 
+std::string unlistedCardMessage(const std::vector<UnlistedCard>& cards)
+{
+    if (cards.empty())
+        return "";
+    const UnlistedCard& card = cards.front();
+    std::string base = hexAddress(card.ioBase);
+    for (char& c : base)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return "the PCI parallel card " + printable(card.slot) + " has I/O ports at " + hexAddress(card.ioBase) +
+           ", but the parport_pc driver has not taken its port: load the driver with that base (sudo modprobe "
+           "parport_pc io=" +
+           base + " irq=none, or with the base the card's manual gives)";
+}
+
+std::string defaultPortMessage(const std::string& device, std::uint32_t base)
+{
+    const std::string variable = kPortVariable;
+    return "no parallel port at " + hexAddress(PortLayout::kStandardBase) +
+           ", so the one the kernel lists first: " + printable(device) + " at " + hexAddress(base) + " (set " +
+           variable + " to choose another)";
+}
+
 std::string usbPrinterMessage(const std::vector<std::string>& adapters)
 {
     if (adapters.empty())
@@ -435,14 +461,15 @@ std::string notRestoredMessage(const std::vector<std::uint32_t>& addresses)
 
 std::string fallbackNotice(std::uint32_t base, const std::string& simPath, const std::string& ppdev,
                            const std::string& direct, const std::vector<ListedPort>& otherPorts,
-                           const std::vector<std::string>& usbPrinters)
+                           const std::vector<UnlistedCard>& unlistedCards, const std::vector<std::string>& usbPrinters)
 {
     std::string notice = "Tenvaro could not use the parallel port at " + hexAddress(base) +
                          " and drives a simulated port instead (its registers are kept in " + printable(simPath) +
                          "; no pin on this machine changes: watch the simulated pins with tenvaro-pins)."
                          "\n\nThrough ppdev: " +
                          ppdev + ".\n\nDirectly: " + direct + ".";
-    for (std::string sentence : {otherPortsMessage(otherPorts), usbPrinterMessage(usbPrinters)}) {
+    for (std::string sentence :
+         {otherPortsMessage(otherPorts), unlistedCardMessage(unlistedCards), usbPrinterMessage(usbPrinters)}) {
         if (sentence.empty())
             continue;
         sentence[0] = char(std::toupper(static_cast<unsigned char>(sentence[0])));

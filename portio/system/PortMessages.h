@@ -51,6 +51,14 @@ std::string privateLockMessage(std::uint32_t base, const std::string& path, cons
 // when there is none.
 std::string otherPortsMessage(const std::vector<ListedPort>& ports);
 
+// PCI parallel cards whose port the kernel does not list: the driver is to
+// be loaded with that base; empty when there is none.
+std::string unlistedCardMessage(const std::vector<UnlistedCard>& cards);
+
+// TENVARO_PORT is unset and the kernel lists no port at the standard base:
+// `device` ("/dev/parport0") at `base` is driven instead, and how to choose.
+std::string defaultPortMessage(const std::string& device, std::uint32_t base);
+
 // `adapters` ("/dev/usb/lp0") are USB printer adapters, which cannot be
 // driven line by line, and what can; empty when there is none.
 std::string usbPrinterMessage(const std::vector<std::string>& adapters);
@@ -68,6 +76,6 @@ std::string notRestoredMessage(const std::vector<std::uint32_t>& addresses);
 // adapters there are instead.
 std::string fallbackNotice(std::uint32_t base, const std::string& simPath, const std::string& ppdev,
                            const std::string& direct, const std::vector<ListedPort>& otherPorts,
-                           const std::vector<std::string>& usbPrinters);
+                           const std::vector<UnlistedCard>& unlistedCards, const std::vector<std::string>& usbPrinters);
 
 } // namespace portio

@@ -73,6 +73,20 @@ TEST_F(PortListTest, TheDefaultFollowsTheVariable)
     }
 }
 
+// Without a port at 0x378, the default is the one Tenvaro drives: the
+// first the kernel lists.
+TEST(PortListDefault, WithoutAPortAt0x378IsTheFirstTheKernelLists)
+{
+    FakeParportTree tree;
+    tree.addPort("parport0", 0xD010);
+    tree.addPort("parport1", 0xE800);
+    const portio::ParportDirectory directory(tree.parportProc(), tree.devices(), tree.processes());
+    const std::vector<std::string> lines = PortList(directory).lines(nullptr);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("\t0xD010\tdefault\t"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1].find("default"), std::string::npos) << lines[1];
+}
+
 TEST_F(PortListTest, ABadVariableIsRefusedAsABadConfiguration)
 {
     try {

@@ -44,7 +44,8 @@ for file in /usr/share/applications/tenvaro.desktop /usr/share/applications/tenv
             /usr/share/man/man1/Tenvaro.1.gz /usr/share/man/man1/tenvaro-pins.1.gz \
             /usr/share/man/man1/tenvaro-lines.1.gz \
             /usr/share/metainfo/invalid.tenvaro.tenvaro.metainfo.xml \
-            /usr/share/doc/tenvaro/copyright /usr/share/doc/tenvaro/changelog.gz; do
+            /usr/share/doc/tenvaro/copyright /usr/share/doc/tenvaro/changelog.gz \
+            /usr/lib/udev/rules.d/60-tenvaro.rules /usr/lib/modules-load.d/tenvaro.conf; do
     [ -f "$file" ] || fail "$file is not installed"
 done
 fc-list : family | grep -q "UmePlus P Gothic" || fail "the window's Japanese Gothic did not come with the package"

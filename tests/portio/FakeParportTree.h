@@ -41,6 +41,11 @@ public:
     {
         std::filesystem::create_directories(parportProc() + "/" + port + "/devices/" + device);
     }
+    // Who holds the port now, as devices/active names it ("none" when free).
+    void setActive(const std::string& port, const std::string& device)
+    {
+        std::ofstream(parportProc() + "/" + port + "/devices/active") << device << "\n";
+    }
     // A process with `target` open on descriptor 3.
     void addProcess(int pid, const std::string& comm, const std::string& target)
     {
@@ -55,7 +60,20 @@ public:
     std::string processes() const { return dir_.file("proc"); }
     std::string file(const std::string& name) const { return dir_.file(name); }
 
-    portio::SystemPaths paths() const { return {parportProc(), devices(), processes(), dir_.file(""), dir_.file("")}; }
+    portio::SystemPaths paths() const
+    {
+        return {parportProc(), devices(), processes(), dir_.file(""), dir_.file(""), pciDevices()};
+    }
+    std::string pciDevices() const { return dir_.file("sys/bus/pci/devices"); }
+    // A PCI card of class `code` at `slot` whose resource file lists `ranges`
+    // ("start end flags" lines, as sysfs writes them).
+    void addPciDevice(const std::string& slot, const std::string& code, const std::string& ranges)
+    {
+        const std::string device = pciDevices() + "/" + slot;
+        std::filesystem::create_directories(device);
+        std::ofstream(device + "/class") << code << "\n";
+        std::ofstream(device + "/resource") << ranges;
+    }
     // The real port's lock, taken the way the selector takes it.
     std::unique_ptr<portio::PortLock> lockRealPort() const
     {

@@ -112,6 +112,60 @@ INSTANTIATE_TEST_SUITE_P(Devices, Holders,
                                            HolderCase{"ppdev0", "process 4242 (holder)"},
                                            HolderCase{"plip0", "the plip0 driver"}));
 
+TEST(ParportDirectory, ThePrinterDriverHoldingThePortIsSaidToBePrinting)
+{
+    FakeParportTree tree;
+    tree.addPort("parport0", 0x378);
+    tree.registerDevice("parport0", "lp0");
+    tree.setActive("parport0", "lp0");
+    const ParportDirectory directory(tree.parportProc(), tree.devices(), tree.processes());
+
+    EXPECT_EQ(directory.holders("parport0"), std::vector<std::string>{"the lp printer driver (lp0), printing"});
+}
+
+TEST(ParportDirectory, AClaimantListedOnlyAsActiveIsNamedBesideThePrinterDriver)
+{
+    FakeParportTree tree;
+    tree.addPort("parport0", 0x378);
+    tree.registerDevice("parport0", "lp0");
+    tree.setActive("parport0", "ppdev0");
+    tree.addProcess(4242, "holder", tree.devices() + "/parport0");
+    const ParportDirectory directory(tree.parportProc(), tree.devices(), tree.processes());
+
+    const std::vector<std::string> holders = directory.holders("parport0");
+    ASSERT_EQ(holders.size(), 2u);
+    EXPECT_EQ(holders[0], "the lp printer driver (lp0)");
+    EXPECT_NE(holders[1].find("process 4242 (holder)"), std::string::npos) << holders[1];
+}
+
+// Beside whom a claim is granted without waiting: the printer driver alone,
+// while it sends nothing.
+struct BesideCase {
+    std::vector<std::string> registered;
+    const char* active;
+    bool idlePrinterOnly;
+};
+
+class BesidePrinter : public ::testing::TestWithParam<BesideCase> {};
+
+TEST_P(BesidePrinter, OnlyAnIdlePrinterDriverCounts)
+{
+    FakeParportTree tree;
+    tree.addPort("parport0", 0x378);
+    for (const std::string& device : GetParam().registered)
+        tree.registerDevice("parport0", device);
+    tree.setActive("parport0", GetParam().active);
+    const ParportDirectory directory(tree.parportProc(), tree.devices(), tree.processes());
+
+    EXPECT_EQ(directory.onlyIdlePrinterDriver("parport0"), GetParam().idlePrinterOnly);
+}
+
+INSTANTIATE_TEST_SUITE_P(Registered, BesidePrinter,
+                         ::testing::Values(BesideCase{{"lp0"}, "none", true}, BesideCase{{"lp0"}, "lp0", false},
+                                           BesideCase{{"lp0", "ppdev0"}, "none", false},
+                                           BesideCase{{"lp0", "ppdev0"}, "ppdev0", false},
+                                           BesideCase{{"plip0"}, "none", false}, BesideCase{{}, "none", false}));
+
 // A holder's process name is whatever that program set (prctl, exec of a
 // file named so): never a terminal command in Tenvaro's messages.
 TEST(ParportDirectory, AHoldersNameIsShownWithItsControlCharactersEscaped)

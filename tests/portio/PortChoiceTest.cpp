@@ -170,7 +170,7 @@ TEST(PortLockPerPort, TenvarosOnTwoPortsRunSideBySideAndTwoOnOnePortAreRefused)
 TEST(OtherPorts, AutoFallingBackFromAMissingPortListsTheKernelsPortsAndHowToPickOne)
 {
     TwoListedPorts machine;
-    SelectionOutcome chosen = machine.choose("auto", std::nullopt);
+    SelectionOutcome chosen = machine.choose("auto", "0x378");
     ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
     for (const std::string& part :
          {std::string("Through ppdev: no parallel port at 0x378"),
@@ -188,6 +188,75 @@ TEST(OtherPorts, AreNotListedWhenTheChosenPortExists)
     EXPECT_TRUE(contains(chosen.notice, "could not use the parallel port at 0xD010")) << chosen.notice;
     EXPECT_TRUE(contains(chosen.notice, "held by the lp printer driver (lp1)")) << chosen.notice;
     EXPECT_FALSE(contains(chosen.notice, "parallel ports this machine has")) << chosen.notice;
+}
+
+// With TENVARO_PORT unset: the port the machine has.
+struct DefaultCase {
+    const char* name;
+    std::vector<std::pair<std::string, unsigned>> listed; // parportN and base
+    bool answersAt378;                                    // direct access finds a port there
+    std::uint32_t base;
+    const char* device; // the one named on stderr; null when nothing is said
+};
+
+std::ostream& operator<<(std::ostream& out, const DefaultCase& c) { return out << c.name; }
+
+class DefaultPort : public ::testing::TestWithParam<DefaultCase> {};
+
+TEST_P(DefaultPort, Is0x378WhereThereIsOneElseTheFirstListedSayingSo)
+{
+    const DefaultCase& c = GetParam();
+    FakeParportTree tree;
+    for (const auto& [name, base] : c.listed)
+        tree.addPort(name, base);
+    const portio::ParportDirectory directory(tree.parportProc(), tree.devices(), tree.processes());
+    std::vector<std::uint32_t> probed;
+    const auto probe = [&](std::uint32_t base) {
+        probed.push_back(base);
+        return c.answersAt378 && base == 0x378;
+    };
+
+    const PortChoice::Choice choice = PortChoice::choose(nullptr, directory, probe);
+    EXPECT_EQ(choice.port.base(), c.base);
+    if (!c.device) {
+        EXPECT_EQ(choice.note, "");
+        return;
+    }
+    const std::string named = tree.devices() + "/" + c.device + " at " + choice.port.hexName();
+    EXPECT_TRUE(contains(choice.note, named)) << choice.note;
+    EXPECT_TRUE(contains(choice.note, "TENVARO_PORT")) << choice.note;
+    EXPECT_EQ(probed, std::vector<std::uint32_t>{0x378}) << "only 0x378 is ever probed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, DefaultPort,
+    ::testing::Values(
+        DefaultCase{"no_driver_loaded", {}, false, 0x378, nullptr},
+        DefaultCase{"the_standard_port", {{"parport0", 0x378}}, false, 0x378, nullptr},
+        DefaultCase{"0x378_listed_second", {{"parport0", 0x278}, {"parport1", 0x378}}, false, 0x378, nullptr},
+        DefaultCase{"a_pci_card_only", {{"parport0", 0xD010}}, false, 0xD010, "parport0"},
+        DefaultCase{
+            "two_ports_neither_at_0x378", {{"parport0", 0x278}, {"parport1", 0xD010}}, false, 0x278, "parport0"},
+        DefaultCase{"a_card_listed_and_0x378_answering_directly", {{"parport0", 0xD010}}, true, 0x378, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DefaultPort, ASetVariableIsTakenAsItIsWithNothingSaid)
+{
+    TwoListedPorts machine;
+    const PortChoice::Choice choice = PortChoice::choose("0xD010", machine.directory());
+    EXPECT_EQ(choice.port.base(), 0xD010u);
+    EXPECT_EQ(choice.note, "");
+}
+
+TEST(DefaultPort, TheSelectorBuildsOnTheChosenPortAndHandsItsLineOn)
+{
+    TwoListedPorts machine;
+    SelectionOutcome chosen = machine.choose("auto", std::nullopt);
+    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
+    EXPECT_TRUE(contains(chosen.portNote, "/parport0 at 0x278")) << chosen.portNote;
+    // No device node in the scratch /dev: the simulated port stands in for 0x278's.
+    EXPECT_TRUE(contains(chosen.notice, "could not use the parallel port at 0x278")) << chosen.notice;
+    EXPECT_TRUE(std::filesystem::exists(machine.tree.file("tenvaro-278.lock"))) << "the lock is 0x278's";
 }
 
 class ExplicitWayOnAMissingPort : public ::testing::TestWithParam<const char*> {};

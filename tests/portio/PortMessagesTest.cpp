@@ -168,10 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
                       f.base = 0x378;
                       f.device = "/dev/parport\x1b"
                                  "0";
-                      f.holders = {"the lp printer driver (lp0)"};
+                      f.holders = {"the lp printer driver (lp0), printing"};
                   }),
                   0,
-                  {"0x378", "/dev/parport\\x1B0", "the lp printer driver (lp0)", "modprobe -r lp"}},
+                  {"0x378", "/dev/parport\\x1B0", "the lp printer driver (lp0), printing", "wait until the printer"}},
         FactsCase{"foreign_range",
                   Problem::ForeignRange,
                   facts([](PortFacts& f) {
@@ -356,15 +356,31 @@ TEST(PortMessages, ALockThatCannotBeHadNamesThePortAndTheLocksOwnFailure)
     EXPECT_NE(message.find(facts.cause->what()), std::string::npos) << message;
 }
 
+TEST(PortMessages, NoHeldPortIsToldToUnloadThePrinterDriver)
+{
+    // Idle, the printer driver is no obstacle (the claim is made beside it);
+    // printing, it is waited for: unloading it would end printing for good.
+    for (const char* holder : {"the lp printer driver (lp0)", "the lp printer driver (lp0), printing"}) {
+        PortFacts facts;
+        facts.base = 0x378;
+        facts.device = "/dev/parport0";
+        facts.holders = {holder};
+        const std::string message = portio::portMessage(Problem::Held, facts);
+        EXPECT_EQ(message.find("modprobe -r"), std::string::npos) << message;
+    }
+}
+
 TEST(PortMessages, TheFallBackNoticeTellsBothWaysAndTheOtherPortsEachInItsParagraph)
 {
     const std::string notice = portio::fallbackNotice(0x278, "/tmp/sim", "why not ppdev", "why not directly",
-                                                      {{"/dev/parport0", 0x378, {}}}, {});
+                                                      {{"/dev/parport0", 0x378, {}}}, {{"0000:03:00.0", 0xD010}}, {});
     EXPECT_NE(notice.find("0x278"), std::string::npos) << notice;
     EXPECT_NE(notice.find("/tmp/sim"), std::string::npos) << notice;
     EXPECT_NE(notice.find("\n\nThrough ppdev: why not ppdev."), std::string::npos) << notice;
     EXPECT_NE(notice.find("\n\nDirectly: why not directly."), std::string::npos) << notice;
     EXPECT_NE(notice.find("\n\nThe parallel ports this machine has: /dev/parport0 at 0x378"), std::string::npos)
+        << notice;
+    EXPECT_NE(notice.find("\n\nThe PCI parallel card 0000:03:00.0 has I/O ports at 0xD010"), std::string::npos)
         << notice;
 }
 

@@ -23,9 +23,12 @@ using Env = FakeEnvironment;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-SelectionOutcome choose(const FakeParportTree& tree, const std::string& mode)
+// `port` is TENVARO_PORT, unset when null.
+SelectionOutcome choose(const FakeParportTree& tree, const std::string& mode, const char* port = nullptr)
 {
     Env env{{{"TENVARO_PORTIO", mode}, {"TENVARO_PORTIO_SIM", tree.file("port")}}};
+    if (port)
+        env.values["TENVARO_PORT"] = port;
     return selectOutcome(env.getter(), tree.paths());
 }
 
@@ -139,8 +142,36 @@ TEST(RealPortSelection, PpdevNamesTheBasesTheKernelDoesList)
 {
     FakeParportTree tree;
     tree.addPort("parport0", 0x278);
-    SelectionOutcome chosen = choose(tree, "ppdev");
+    SelectionOutcome chosen = choose(tree, "ppdev", "0x378");
     EXPECT_TRUE(contains(chosen.portUnavailable(), "the kernel lists ports at 0x278 only")) << chosen.portUnavailable();
+}
+
+// sysfs's resource lines: an empty BAR, then two I/O ranges (flags 0x40101).
+const std::string kCardRanges = "0x0000000000000000 0x0000000000000000 0x0000000000000000\n"
+                                "0x000000000000d010 0x000000000000d017 0x0000000000040101\n"
+                                "0x000000000000d000 0x000000000000d007 0x0000000000040101\n";
+
+TEST(RealPortSelection, APciCardTheDriverDidNotTakeIsNamedWithTheStepToIt)
+{
+    FakeParportTree tree;
+    tree.addPciDevice("0000:00:02.0", "0x030000", "0x000000000000e000 0x000000000000e0ff 0x0000000000040101\n");
+    tree.addPciDevice("0000:03:00.0", "0x070102", kCardRanges);
+    SelectionOutcome chosen = choose(tree, "auto");
+    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
+    for (const char* part : {"PCI parallel card 0000:03:00.0", "0xD010", "sudo modprobe parport_pc io=0xd010 irq=none"})
+        EXPECT_TRUE(contains(chosen.notice, part)) << "missing \"" << part << "\" in:\n" << chosen.notice;
+    EXPECT_FALSE(contains(chosen.notice, "0000:00:02.0")) << "a display card taken for a parallel one";
+}
+
+TEST(RealPortSelection, APciCardWhosePortIsListedNeedsNoStep)
+{
+    FakeParportTree tree;
+    tree.addPort("parport0", 0xD010);
+    tree.addPciDevice("0000:03:00.0", "0x070102", kCardRanges);
+    SelectionOutcome chosen = choose(tree, "auto", "0x378");
+    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
+    EXPECT_TRUE(contains(chosen.notice, "parport0 at 0xD010")) << chosen.notice;
+    EXPECT_FALSE(contains(chosen.notice, "PCI parallel card")) << chosen.notice;
 }
 
 // What the user is told when the port asked for (0x378) is missing, by
@@ -154,6 +185,7 @@ struct MissingPortCase {
     std::vector<std::string> usbPrinters;                 // under /dev/usb
     std::vector<std::string> told;
     std::vector<std::string> notTold;
+    const char* port = nullptr; // TENVARO_PORT
 };
 
 std::ostream& operator<<(std::ostream& out, const MissingPortCase& c) { return out << c.name; }
@@ -168,7 +200,7 @@ TEST_P(MissingPort, TellsWhatTheMachineHasInstead)
         tree.addPort(name, base);
     for (const std::string& name : c.usbPrinters)
         tree.addUsbPrinter(name);
-    SelectionOutcome chosen = choose(tree, c.mode);
+    SelectionOutcome chosen = choose(tree, c.mode, c.port);
     ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
     const std::string told = std::string(c.mode) == "auto" ? chosen.notice : chosen.portUnavailable();
     for (std::string part : c.told) {
@@ -207,7 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
                         {{"parport0", 0x278}},
                         {"lp0"},
                         {"the kernel lists ports at 0x278 only", "TENVARO_PORT=0x278", kUsbAdapters},
-                        {}},
+                        {},
+                        "0x378"},
         // The port is there (ppdev's device node is not): an adapter beside
         // it is no answer.
         MissingPortCase{"the_port_listed_beside_a_usb_printer_adapter",

@@ -15,6 +15,7 @@
 struct SelectionOutcome {
     std::unique_ptr<portio::PortBackend> backend;
     std::string notice;
+    std::string portNote;
     std::optional<portio::PortError> failure;
 
     // The failure told on stderr (the process ends, the port untouched); empty otherwise.
@@ -32,6 +33,7 @@ inline SelectionOutcome selectOutcome(const portio::BackendSelector::Getenv& get
         portio::Selection chosen = portio::BackendSelector::select(getenv, paths, privileges);
         outcome.backend = std::move(chosen.backend);
         outcome.notice = std::move(chosen.notice);
+        outcome.portNote = std::move(chosen.portNote);
     } catch (const portio::PortError& failure) {
         outcome.failure = failure;
         if (!failure.toldOnStderr())

@@ -1,8 +1,8 @@
 // Checks of the boots of machines whose parallel ports are not the one port
 // at 0x378 (ports.sh, init-ports.sh): a single port at 0x278 or at a PCI
-// card's base is explained by the default and driven when chosen, through
-// ppdev and directly, with the construction, every click and the restore
-// reaching that port; and with two ports, a Tenvaro on each, ended by
+// card's base is driven by default, saying so in one line, and when chosen,
+// through ppdev and directly, with the construction, every click and the
+// restore reaching that port; 0x378 asked for by name is explained; and with two ports, a Tenvaro on each, ended by
 // SIGTERM, leaves each port as it found it and never touches the other's.
 #include "CaseText.h"
 #include "OnThePort.h"
@@ -63,9 +63,9 @@ protected:
     std::string base() const { return hex(GetParam().base); }
 };
 
-TEST_P(OnePortElsewhere, TheDefaultExplainsThat0x378IsMissingListsThePortAndTouchesIt)
+TEST_P(OnePortElsewhere, The0x378AskedForIsExplainedListingThePortAndNothingIsTouched)
 {
-    const vm::CaseResult& fallback = result("default-auto");
+    const vm::CaseResult& fallback = result("missing-auto");
     const std::string output = allOutput(fallback);
     EXPECT_EQ(fallback.exitCode, 0) << output;
     for (const std::string& part :
@@ -74,23 +74,37 @@ TEST_P(OnePortElsewhere, TheDefaultExplainsThat0x378IsMissingListsThePortAndTouc
           "The parallel ports this machine has: /dev/parport0 at " + base() + " (free)",
           "start Tenvaro with TENVARO_PORT set to its base address or device, e.g. TENVARO_PORT=" + base()})
         EXPECT_TRUE(contains(output, part)) << "missing \"" << part << "\" in\n" << output;
-    EXPECT_EQ(writesTo(accesses("default-auto"), GetParam().base), std::vector<RegisterWrite>{});
+    EXPECT_EQ(writesTo(accesses("missing-auto"), GetParam().base), std::vector<RegisterWrite>{});
 }
 
 struct Chosen {
     const char* guestCase;
     Way way;
+    bool byDefault; // TENVARO_PORT unset: one line names the port
 };
 
 TEST_P(OnePortElsewhere, ChosenByBaseOrDeviceEachWayDrivesThatPortAndRestoresIt)
 {
     std::string pulses;
-    for (const Chosen& chosen : {Chosen{"chosen-ppdev", Way::Ppdev}, Chosen{"chosen-direct", Way::Direct},
-                                 Chosen{"device-ppdev", Way::Ppdev}}) {
+    // In the order the guest runs them.
+    for (const Chosen& chosen :
+         {Chosen{"default-auto", Way::Ppdev, true}, Chosen{"chosen-ppdev", Way::Ppdev, false},
+          Chosen{"chosen-direct", Way::Direct, false}, Chosen{"device-ppdev", Way::Ppdev, false},
+          Chosen{"default-ppdev", Way::Ppdev, true}, Chosen{"default-direct", Way::Direct, true}}) {
         SCOPED_TRACE(std::string("case ") + chosen.guestCase);
         const vm::CaseResult& session = result(chosen.guestCase);
         EXPECT_EQ(session.exitCode, 0) << allOutput(session);
         EXPECT_EQ(lineStarting(session, "notice:"), "");
+        // Direct access as root adds its own line on stderr; the port's is
+        // the one naming it.
+        std::vector<std::string> said;
+        for (const std::string& line : linesStarting(session, "Tenvaro: ")) {
+            if (contains(line, "/dev/parport0 at " + base()))
+                said.push_back(line);
+        }
+        EXPECT_EQ(said.size(), chosen.byDefault ? 1u : 0u) << allOutput(session);
+        if (chosen.byDefault && !said.empty())
+            EXPECT_TRUE(contains(said[0], "TENVARO_PORT")) << said[0];
         EXPECT_EQ(lineStarting(session, "released"), "released");
 
         std::uint8_t data = 0;
@@ -121,7 +135,7 @@ TEST_P(OnePortElsewhere, ChosenByBaseOrDeviceEachWayDrivesThatPortAndRestoresIt)
 
 TEST_P(OnePortElsewhere, AnExplicitWayOnTheMissing0x378NamesThePortThatExists)
 {
-    for (const char* name : {"default-ppdev", "default-direct"}) {
+    for (const char* name : {"missing-ppdev", "missing-direct"}) {
         const vm::CaseResult& refused = result(name);
         EXPECT_EQ(refused.exitCode, 1) << allOutput(refused);
         const std::string failure = lineStarting(refused, "failure: ");
@@ -130,6 +144,29 @@ TEST_P(OnePortElsewhere, AnExplicitWayOnTheMissing0x378NamesThePortThatExists)
             EXPECT_TRUE(contains(failure, part)) << "missing \"" << part << "\" in\n" << failure;
         EXPECT_EQ(writesTo(accesses(name), GetParam().base), std::vector<RegisterWrite>{});
     }
+}
+
+// The real program, started with nothing set: it drives the port there
+// is, says which in one line on stderr, and puts it back on SIGTERM.
+TEST_P(OnePortElsewhere, TenvaroWithNothingSetDrivesThePortThereIsSayingWhichInOneLine)
+{
+    const vm::CaseResult& app = result("default-app");
+    EXPECT_EQ(app.exitCode, 0) << allOutput(app);
+    EXPECT_EQ(lineStarting(app, "window not up"), "");
+    const std::vector<std::string> said = linesStarting(app, "stderr: ");
+    ASSERT_EQ(said.size(), 1u) << allOutput(app);
+    EXPECT_EQ(said[0].rfind("Tenvaro: ", 0), 0u) << said[0];
+    EXPECT_TRUE(contains(said[0], "/dev/parport0 at " + base())) << said[0];
+
+    std::uint8_t data = 0;
+    std::uint8_t control = 0;
+    ASSERT_TRUE(foundIn(app.trace, data, control)) << "the trace keeps the controller's own addresses";
+    EXPECT_EQ(int(data), putBefore(app, GetParam().base));
+    PortModel model(Way::Ppdev, data, control);
+    const std::vector<RegisterWrite> asked = model.sessionWrites(vm::everyLineLow());
+    EXPECT_EQ(traceWrites(app.trace), asked);
+    const OnThePort port(accesses("default-app"), GetParam().base);
+    EXPECT_EQ(port.program, movedTo(model.onTheWire(asked, port.kernelBits()), GetParam().base));
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, OnePortElsewhere,

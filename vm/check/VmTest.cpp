@@ -80,9 +80,14 @@ struct SessionCase {
 
 std::ostream& operator<<(std::ostream& out, const SessionCase& c) { return out << c.name; }
 
-const SessionCase kSessions[] = {{"ppdev", "ppdev_as_root", Way::Ppdev},
-                                 {"direct", "direct_as_root", Way::Direct},
-                                 {"lp-member-ppdev", "ppdev_as_member_of_group_lp", Way::Ppdev}};
+// In the order the guest runs them.
+const SessionCase kSessions[] = {
+    {"ppdev", "ppdev_as_root", Way::Ppdev},
+    {"direct", "direct_as_root", Way::Direct},
+    {"lp-ppdev", "ppdev_beside_the_idle_printer_driver", Way::Ppdev},
+    {"lp-auto", "auto_beside_the_idle_printer_driver", Way::Ppdev},
+    {"desktop-session", "the_desktop_user_given_the_device_by_an_acl_beside_the_printer_driver", Way::Ppdev},
+    {"lp-member-ppdev", "ppdev_as_member_of_group_lp", Way::Ppdev}};
 
 class Session : public DrivenPort<SessionCase> {
 protected:
@@ -162,18 +167,36 @@ TEST_P(Session, RestoredThePortAsFound)
 INSTANTIATE_TEST_SUITE_P(Backends, Session, ::testing::ValuesIn(kSessions),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Printing, EachSessionsPulseReachedTheHostOnce)
+// What a case sent to the printer: the print job it names ("printed ABC",
+// "printed 65536 J"), else its session's pulse.
+std::string printedBy(const vm::CaseResult& result)
+{
+    const std::string job = lineStarting(result, "printed ");
+    unsigned count = 0;
+    char byte = 0;
+    if (std::sscanf(job.c_str(), "printed %u %c", &count, &byte) == 2)
+        return std::string(count, byte);
+    if (!job.empty())
+        return job.substr(8);
+    return pulseOf(result) ? std::string(1, pulseOf(result)) : "";
+}
+
+TEST(Printing, EachSessionsPulseAndEachPrintJobReachedTheHostOnceWhole)
 {
     // No other case may clock a byte out: the refused ones touch nothing,
-    // and the holder and the benchmark leave the strobe alone.
-    std::string pulses;
-    for (const SessionCase& session : kSessions) {
-        const vm::CaseResult* result = run().caseResult(session.guestCase);
-        ASSERT_NE(result, nullptr) << session.guestCase;
-        ASSERT_NE(pulseOf(*result), 0) << session.guestCase;
-        pulses += pulseOf(*result);
+    // and the holder and the benchmark leave the strobe alone. The print
+    // jobs come whole, each after the session before it.
+    std::string expected;
+    for (const char* name : {"ppdev", "direct", "lp-ppdev", "lp-auto", "desktop-session", "desktop-app",
+                             "desktop-app-sigkill", "print-under-way", "lp-member-ppdev"}) {
+        const vm::CaseResult* result = run().caseResult(name);
+        if (!result && noLpModule())
+            continue;
+        ASSERT_NE(result, nullptr) << name;
+        ASSERT_NE(printedBy(*result), "") << name;
+        expected += printedBy(*result);
     }
-    EXPECT_EQ(run().printed(), pulses);
+    EXPECT_EQ(run().printed(), expected);
 }
 
 // ---- Refusals ----
@@ -212,46 +235,45 @@ TEST_P(Refusal, FailsAtOnceSayingWhyAndHowAndTouchesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Refusal,
-    ::testing::Values(
-        RefusalCase{"second-ppdev",
-                    "second_tenvaro_ppdev",
-                    {"the parallel port at 0x378 is already in use by process "},
-                    "holder"},
-        RefusalCase{"second-auto",
-                    "second_tenvaro_auto",
-                    {"the parallel port at 0x378 is already in use by process "},
-                    "holder"},
-        RefusalCase{"program-ppdev",
-                    "another_ppdev_program",
-                    {"held by a program using /dev/parport0", "(tenvaro-vmguest)"},
-                    "rawclaim"},
-        RefusalCase{"lp-ppdev", "lp_driver_loaded", {"held by the lp printer driver", "sudo modprobe -r lp"}, nullptr},
-        RefusalCase{"user-ppdev",
-                    "user_not_in_group_lp",
-                    {"/dev/parport0: Permission denied", "group lp", "log in again"},
-                    nullptr},
-        RefusalCase{"user-direct", "user_without_ioperm", {"TENVARO_PORTIO=direct", "CAP_SYS_RAWIO"}, nullptr},
-        RefusalCase{"user-while-root-holds",
-                    "another_user_while_roots_holds_it",
-                    {"the parallel port at 0x378 is already in use by process "},
-                    "root-holder"},
-        RefusalCase{"program-named-escapes",
-                    "a_program_whose_name_carries_terminal_controls",
-                    {"held by a program using /dev/parport0: process ", "(x\\x1B]0;owned\\x07\\x1B[2J)"},
-                    "rawclaim-named"},
-        RefusalCase{"lock-dir-planted",
-                    "a_second_root_tenvaro_with_a_directory_at_the_old_lock_name",
-                    {"the parallel port at 0x378 is already in use by process "},
-                    "direct-holder"},
-        RefusalCase{"cap-second-user",
-                    "a_second_user_with_the_capability_while_the_first_drives_it",
-                    {"the parallel port at 0x378 is already in use by process "},
-                    "cap-holder"},
-        RefusalCase{"root-direct-while-user-ppdev",
-                    "roots_direct_access_while_a_user_holds_it_through_ppdev",
-                    {"TENVARO_PORTIO=direct: ", "held by a program using /dev/parport0: process ",
-                     "through the kernel's parport driver"},
-                    "user-rawclaim"}),
+    ::testing::Values(RefusalCase{"second-ppdev",
+                                  "second_tenvaro_ppdev",
+                                  {"the parallel port at 0x378 is already in use by process "},
+                                  "holder"},
+                      RefusalCase{"second-auto",
+                                  "second_tenvaro_auto",
+                                  {"the parallel port at 0x378 is already in use by process "},
+                                  "holder"},
+                      RefusalCase{"program-ppdev",
+                                  "another_ppdev_program",
+                                  {"held by a program using /dev/parport0", "(tenvaro-vmguest)"},
+                                  "rawclaim"},
+                      RefusalCase{"user-ppdev",
+                                  "user_not_in_group_lp",
+                                  {"/dev/parport0: Permission denied", "group lp", "log in again"},
+                                  nullptr},
+                      RefusalCase{
+                          "user-direct", "user_without_ioperm", {"TENVARO_PORTIO=direct", "CAP_SYS_RAWIO"}, nullptr},
+                      RefusalCase{"user-while-root-holds",
+                                  "another_user_while_roots_holds_it",
+                                  {"the parallel port at 0x378 is already in use by process "},
+                                  "root-holder"},
+                      RefusalCase{"program-named-escapes",
+                                  "a_program_whose_name_carries_terminal_controls",
+                                  {"held by a program using /dev/parport0: process ", "(x\\x1B]0;owned\\x07\\x1B[2J)"},
+                                  "rawclaim-named"},
+                      RefusalCase{"lock-dir-planted",
+                                  "a_second_root_tenvaro_with_a_directory_at_the_old_lock_name",
+                                  {"the parallel port at 0x378 is already in use by process "},
+                                  "direct-holder"},
+                      RefusalCase{"cap-second-user",
+                                  "a_second_user_with_the_capability_while_the_first_drives_it",
+                                  {"the parallel port at 0x378 is already in use by process "},
+                                  "cap-holder"},
+                      RefusalCase{"root-direct-while-user-ppdev",
+                                  "roots_direct_access_while_a_user_holds_it_through_ppdev",
+                                  {"TENVARO_PORTIO=direct: ", "held by a program using /dev/parport0: process ",
+                                   "through the kernel's parport driver"},
+                                  "user-rawclaim"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The first user's direct session went on, undisturbed, to its own end.
@@ -331,16 +353,135 @@ INSTANTIATE_TEST_SUITE_P(
                                     "/dev/parport0: it is held by a program using",
                                     "Directly: not tried, since the port is held by a program using "
                                     "/dev/parport0: process "}},
-                      FallbackCase{"lp-auto",
-                                   "lp_driver_loaded",
-                                   {"it is held by the lp printer driver",
-                                    "Directly: not tried, since the port is held by the lp "
-                                    "printer driver (lp)"}},
+                      FallbackCase{"program-beside-lp",
+                                   "another_program_of_the_desktop_user_beside_the_printer_driver",
+                                   {"it is held by the lp printer driver (lp), a program using /dev/parport0: "
+                                    "process ",
+                                    "(tenvaro-vmguest) (close that program first)"}},
                       FallbackCase{"user-auto",
                                    "user_without_rights",
                                    {"Through ppdev: cannot open /dev/parport0: Permission denied", "group lp",
                                     "Directly: cannot reach the port registers", "CAP_SYS_RAWIO"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Fallback, TheDesktopUsersProgramIsNamedWithItsPid)
+{
+    const vm::CaseResult* result = run().caseResult("program-beside-lp");
+    if (!result && noLpModule())
+        GTEST_SKIP() << "this kernel has no lp module";
+    ASSERT_NE(result, nullptr);
+    const std::string pid = run().value("rawclaim-beside-lp");
+    ASSERT_FALSE(pid.empty());
+    EXPECT_TRUE(contains(allOutput(*result), "/dev/parport0: process " + pid + " (tenvaro-vmguest)"))
+        << allOutput(*result);
+}
+
+// ---- Debian's desktop: the printer driver loaded, the user given the device ----
+
+// The package's rule, tested by udev on the machine's ppdev device: read from
+// where udev reads packages' rules, it tags the device for the user at the
+// machine, and the seat's rule then grants it.
+TEST(Desktop, UdevReadsThePackagesRuleAndTagsThePpdevDeviceForTheSeat)
+{
+    const vm::CaseResult* result = run().caseResult("udev-rule");
+    ASSERT_NE(result, nullptr);
+    const std::string output = allOutput(*result);
+    for (const char* part : {"Reading rules file: /usr/lib/udev/rules.d/60-tenvaro.rules",
+                             "CURRENT_TAGS=:uaccess:", "73-seat-late.rules:16 RUN 'uaccess'"})
+        EXPECT_TRUE(contains(output, part)) << "missing \"" << part << "\" in\n" << output;
+    EXPECT_EQ(run().value("acl"), "user:1000:rw-") << "the user was not given the device";
+}
+
+struct DesktopCase {
+    const char* guestCase;
+    const char* name;
+    int exitCode;
+    bool byTheGuard; // SIGKILL: the guard restores and releases
+};
+
+std::ostream& operator<<(std::ostream& out, const DesktopCase& c) { return out << c.name; }
+
+class PrintJob : public ::testing::TestWithParam<DesktopCase> {};
+
+// A print job sent while the desktop user's Tenvaro runs waits for the
+// port: nothing of it reaches the port before the two restoring writes
+// (Tenvaro's, or its guard's), and all of it after them.
+TEST_P(PrintJob, SentMeanwhileReachesThePortAfterTheRestoreWhole)
+{
+    const DesktopCase& c = GetParam();
+    const vm::CaseResult* result = run().caseResult(c.guestCase);
+    if (!result && noLpModule())
+        GTEST_SKIP() << "this kernel has no lp module";
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->exitCode, c.exitCode) << allOutput(*result);
+    EXPECT_EQ(lineStarting(*result, "window not up"), "");
+    EXPECT_FALSE(contains(allOutput(*result), "still runs")) << "the guard outlived the program";
+    EXPECT_EQ(linesStarting(*result, "stderr: ").size(), c.byTheGuard ? 1u : 0u) << allOutput(*result);
+    EXPECT_EQ(lineStarting(*result, "print-job waiting"), "print-job waiting") << "the job did not wait for the port";
+    EXPECT_EQ(lineStarting(*result, "print-job-exit "), "print-job-exit 0");
+
+    std::uint8_t data = 0;
+    std::uint8_t control = 0;
+    ASSERT_TRUE(foundIn(result->trace, data, control)) << allOutput(*result);
+    EXPECT_EQ(int(data), putBefore(*result, PortModel::kData));
+    PortModel model(Way::Ppdev, data, control);
+    EXPECT_EQ(traceWrites(result->trace), model.sessionWrites(vm::everyLineLow()));
+
+    const std::string name = c.guestCase;
+    const auto before = run().caseAccessesUntil(name, "signal " + name);
+    const auto after = run().between("signal " + name, "end " + name);
+    ASSERT_TRUE(before && after) << "no markers around the signal in the port trace";
+    const OnThePort start(*before, PortModel::kData);
+    std::vector<RegisterWrite> startWrites =
+        model.onTheWire(model.sessionWrites(vm::everyLineLow()), start.kernelBits());
+    ASSERT_GE(startWrites.size(), 2u);
+    startWrites.resize(startWrites.size() - 2); // the restore comes after the signal
+    EXPECT_EQ(start.program, startWrites) << "every line low, on the port, through ppdev";
+    const std::vector<RegisterWrite> later = writesIn(*after);
+    ASSERT_GE(later.size(), 2u);
+    const std::vector<RegisterWrite> restore{{PortModel::kData, data},
+                                             {PortModel::kControl, std::uint8_t(control | start.kernelBits())}};
+    EXPECT_EQ(std::vector<RegisterWrite>(later.begin(), later.begin() + 2), restore) << "the restore came first";
+    std::string printed;
+    for (auto write = later.begin() + 2; write != later.end(); ++write) {
+        if (write->address == PortModel::kData)
+            printed += char(write->value);
+    }
+    EXPECT_EQ(printed, "ABC") << "the print job's bytes after the restore";
+    for (const RegisterWrite& write : start.program)
+        EXPECT_FALSE(write.address == PortModel::kData && write.value >= 'A' && write.value <= 'C')
+            << "a byte of the print job reached the port while Tenvaro held it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, PrintJob,
+                         ::testing::Values(DesktopCase{"desktop-app", "Tenvaro_ended_by_SIGTERM", 0, false},
+                                           DesktopCase{"desktop-app-sigkill", "Tenvaro_killed_its_guard_restoring",
+                                                       128 + SIGKILL, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A print job under way when Tenvaro starts: the claim would wait for it,
+// so the start goes on at once without the port, naming the printer.
+TEST(Desktop, APrintJobUnderWayAtStartIsNamedAndNothingWaits)
+{
+    const vm::CaseResult* result = run().caseResult("print-under-way");
+    if (!result && noLpModule())
+        GTEST_SKIP() << "this kernel has no lp module";
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(lineStarting(*result, "active "), "active lp") << "the job was not under way at start";
+    EXPECT_EQ(lineStarting(*result, "active-after "), "active-after lp") << "the job ended before the start did";
+    EXPECT_EQ(result->exitCode, 0) << "124 means it hung\n" << allOutput(*result);
+    const std::string output = allOutput(*result);
+    EXPECT_TRUE(contains(output, "it is held by the lp printer driver (lp), printing (wait until the printer"))
+        << output;
+    EXPECT_FALSE(contains(output, "modprobe")) << output;
+    // Every data byte that reached the port in the case is the job's.
+    auto accesses = run().caseAccesses("print-under-way");
+    ASSERT_TRUE(accesses);
+    for (const RegisterWrite& write : writesIn(*accesses)) {
+        if (write.address == PortModel::kData)
+            ASSERT_EQ(write.value, 'J') << "the refused program wrote the data register";
+    }
+}
 
 // ---- A fault after start ----
 
