@@ -93,6 +93,7 @@ for tool in $tools "$rules/50-udev-default.rules" "$rules/73-seat-late.rules"; d
     [ -f "$tool" ] || { echo "boot: $tool is missing (packages udev and acl); run scripts/setup.sh" >&2; exit 1; }
 done
 mkdir -p "$out/root/usr/bin" "$out/root$rules"
+# shellcheck disable=SC2086 # three paths without spaces, split on purpose
 cp $tools "$out/root/usr/bin/"
 cp "$rules/50-udev-default.rules" "$rules/73-seat-late.rules" "$here/../packaging/60-tenvaro.rules" "$out/root$rules/"
 
