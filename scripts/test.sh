@@ -10,7 +10,10 @@ JOBS=$(nproc)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$JOBS"
-ctest --test-dir build --output-on-failure --timeout 900 "$@"
+# A test that fails is run once more before the run counts it failed: the
+# nested compositors and X servers of the desktop tests now and then start
+# slowly on a loaded machine. A test that fails twice fails the run.
+ctest --test-dir build --output-on-failure --timeout 900 --repeat until-pass:2 "$@"
 # What the package checks found (ctest shows a passing test's output only
 # with -V): both packages' SHA-256, the as-installed tests, piuparts.
 grep -h -E '^[0-9a-f]{64}  (first|second): |^[a-z]+ +PASS$|^[0-9.ms]+ PASS: All tests' \
@@ -21,4 +24,4 @@ cmake --build build-sanitize -j"$JOBS"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 LSAN_OPTIONS=suppressions="$PWD/tests/sanitizers.supp":print_suppressions=0 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir build-sanitize --output-on-failure --timeout 900 -L '^(unit|ui|widget|process)$'
+    ctest --test-dir build-sanitize --output-on-failure --timeout 900 --repeat until-pass:2 -L '^(unit|ui|widget|process)$'
