@@ -25,7 +25,7 @@ WORK=$(mktemp -d)
 XVFB=""; WM=""
 trap 'kill $WM $XVFB 2>/dev/null; rm -rf "$WORK"' EXIT
 exec 3>"$WORK/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 XVFB=$!
 while [ ! -s "$WORK/display" ]; do sleep 0.05; done
 DISPLAY=:$(cat "$WORK/display")

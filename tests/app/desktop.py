@@ -86,10 +86,13 @@ WINDOW_MANAGERS = {
 
 
 def start_xvfb():
-    """A new Xvfb and its display name."""
+    """A new Xvfb and its display name. -noreset: an X server starts itself
+    anew whenever its last client leaves, and refuses whoever connects
+    meanwhile; on a loaded machine a window manager starting just as the
+    test's first probe leaves met that and ended."""
     read_fd, write_fd = os.pipe()
     xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"],
         pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_fd)
     with os.fdopen(read_fd) as pipe:
@@ -174,6 +177,22 @@ class Desktop:
         return active in windows and all(
             "_NET_FRAME_EXTENTS(CARDINAL)" in self.run("xprop", "-id", w, "_NET_FRAME_EXTENTS").stdout
             for w in windows)
+
+    def picture(self, window):
+        """The window's pixels, as raw RGB."""
+        return self.run_bytes("import", "-window", window, "rgb:-")
+
+    def settled_picture(self, window, timeout=15):
+        """The window's pixels once something is drawn in it (more than one
+        colour) and two pictures running agree: shown is not yet drawn, and
+        a slow program draws its first frame well after."""
+        shots = [None]
+
+        def settled():
+            shots.append(self.picture(window))
+            return shots[-1] == shots[-2] and len({shots[-1][i:i + 3] for i in range(0, len(shots[-1]), 3)}) > 1
+        self._wait_for(settled, "the window drawn", timeout)
+        return shots[-1]
 
     def client_origin(self, window):
         # xwininfo, not xdotool: the latter counts the frame's offset twice.

@@ -74,22 +74,24 @@ class OnTheDesktop(DesktopCase):
         self.assertEqual(run.stderr.count("the file was truncated"), 1, run.stderr)
 
     def test_qt_options_on_the_command_line_change_nothing(self):
-        def picture(run):
+        def shown(run):
             [window] = self.desktop.wait_for_windows()
-            shot = self.desktop.run_bytes("import", "-window", window, "rgb:-")
             geometry = self.desktop.run("xdotool", "getwindowgeometry", window).stdout.split("\n", 1)[1]
-            return window, shot, geometry
+            return window, geometry
 
         plain = self.start()
-        _, plain_shot, plain_geometry = picture(plain)
+        window, plain_geometry = shown(plain)
+        plain_shot = self.desktop.settled_picture(window)
         plain.signal(signal.SIGTERM)
         self.assertRestored(plain)
 
         run = self.start(args=["-qwindowtitle", "X", "-reverse", "-style", "windows", "-platform", "bogus"])
-        window, shot, geometry = picture(run)
+        window, geometry = shown(run)
         self.assertEqual(self.desktop.windows("^X$"), [])
         self.assertEqual(geometry, plain_geometry)
-        self.assertTrue(shot == plain_shot, "the window looks different with the options")
+        # Drawn as slowly as the first, perhaps: until it looks the same.
+        wait_for(lambda: self.desktop.picture(window) == plain_shot,
+                 "the window to look as it does without the options")
         self.desktop.click(window, "D3")  # where it is when laid out left to right
         self.desktop.click(window, "BitBtn1")
         self.assertRestored(run, ["R 0x378 0x00", "W 0x378 0x08"])
@@ -231,7 +233,9 @@ class WhoeverPutsThePortBack(DesktopCase):
                     self.assertIn(row.said, said)
                     said = [line for line in said if line != row.said]
                 self.assertEqual("".join(said), guard_says(run.process.pid) if row.guard_restores else "")
-                self.assertTrue(process_ended(guard), "the guard outlived the window's process")
+                # Its output is closed by now, but the kernel may not yet
+                # have marked it ended.
+                wait_for(lambda: process_ended(guard), "the guard to end after the window's process", timeout=5)
 
                 after.wait_for_trace(len(start_trace()))
                 after.signal(signal.SIGTERM)

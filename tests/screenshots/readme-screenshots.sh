@@ -15,7 +15,7 @@ if [ "${1:-}" != "--inside-x" ]; then
     BUILD=$(cd "$1" && pwd)
     mkdir -p "$2"
     OUT=$(cd "$2" && pwd)
-    exec xvfb-run -a -s "-screen 0 1400x900x24" sh "$0" --inside-x "$BUILD" "$OUT"
+    exec xvfb-run -a -s "-screen 0 1400x900x24 -noreset" sh "$0" --inside-x "$BUILD" "$OUT"
 fi
 BUILD=$2
 OUT=$3
