@@ -370,6 +370,11 @@ class NestedWeston(Desktop):
         subprocess.run(["xdotool", *presses, "key", keys.split("+")[-1], *releases], env=self.host,
                        capture_output=True, timeout=20)
 
+    def host_move(self, x, y):
+        # From the corner: --sync waits for a move, none when already there.
+        subprocess.run(["xdotool", "mousemove", "0", "0", "mousemove", "--sync", str(x), str(y)], env=self.host,
+                       capture_output=True, timeout=20)
+
     def host_click(self, x, y):
         subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], env=self.host,
                        capture_output=True, timeout=20)

@@ -20,6 +20,8 @@ ENTRIES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../packag
 
 # libwayland's log of a request the client sends (WAYLAND_DEBUG=client).
 NEW_TOPLEVEL = re.compile(r"-> xdg_surface@\d+\.get_toplevel\(")
+TOLD = re.compile(r"wl_pointer@\d+\.(?:enter|leave|button)|xdg_toplevel@\d+\.(?:configure|set_maximized|"
+                  r"set_fullscreen|unset|destroy)|get_toplevel")
 APP_ID = re.compile(r"-> xdg_toplevel@\d+\.set_app_id\(\"([^\"]*)\"\)")
 
 # Where Qt 6.4's frame draws its maximise button: 39 pixels left of the
@@ -28,12 +30,18 @@ MAXIMISE_BUTTON = (-39, 14)
 
 
 def press(keys):
-    return lambda weston, box: weston.host_keys(keys)
+    return lambda weston, box, log: weston.host_keys(keys)
 
 
-def maximise_button(weston, box):
+def maximise_button(weston, box, log):
+    """Points at the button, and clicks once the program has been told the
+    pointer is there (in the frame's own coordinates), as a hand would."""
     left, top, right, _ = box
-    weston.host_click(right + MAXIMISE_BUTTON[0], top + MAXIMISE_BUTTON[1])
+    x, y = right + MAXIMISE_BUTTON[0], top + MAXIMISE_BUTTON[1]
+    weston.host_move(x, y)
+    at = re.compile(rf"wl_pointer@\d+\.(?:enter|motion)\(.*, {x - left}\.0+, {y - top}\.0+\)")
+    wait_for(lambda: OnWayland.requests(log, at), "the pointer over the maximise button")
+    weston.host_click(x, y)
 
 
 # Each row: how the window is asked to grow; None asks nothing.
@@ -72,6 +80,13 @@ class OnWayland(PortChecks):
         return run, log.name
 
     @staticmethod
+    def told(log):
+        """The pointer's events, the window's states and the requests that
+        change them, from libwayland's log."""
+        with open(log, errors="replace") as f:
+            return [line.strip() for line in f if TOLD.search(line)]
+
+    @staticmethod
     def requests(log, pattern):
         with open(log, errors="replace") as f:
             return pattern.findall(f.read())
@@ -83,7 +98,10 @@ class OnWayland(PortChecks):
                 try:
                     self.check_request(run, log, request)
                 finally:
-                    run.cleanup()  # the next row's window alone on the desktop
+                    run.cleanup()
+                # The next row's window alone on the desktop: the box measured
+                # is never this one's, not yet taken off the screen.
+                wait_for(lambda: self.weston.drawn_box() is None, "the desktop cleared")
 
     def check_request(self, run, log, request):
         before = self.weston.settled_box()
@@ -91,11 +109,14 @@ class OnWayland(PortChecks):
         self.weston.host_keys("space")
         run.wait_for_trace(len(start_trace()) + len(D0_HIGH))
         if request:
-            request(self.weston, before)
+            request(self.weston, before, log)
             # The window is shown anew once Qt has reported the state; a
             # protocol error ends the program instead.
-            wait_for(lambda: len(self.requests(log, NEW_TOPLEVEL)) == 2 or run.process.poll() is not None,
-                     "the window shown again")
+            try:
+                wait_for(lambda: len(self.requests(log, NEW_TOPLEVEL)) == 2 or run.process.poll() is not None,
+                         "the window shown again")
+            except AssertionError as timeout:
+                raise AssertionError(f"{timeout}; what the program was told and asked: {self.told(log)}") from None
             with open(log, errors="replace") as f:
                 self.assertIsNone(run.process.poll(), "the program ended: " + f.read()[-400:])
             self.assertEqual(size(self.weston.settled_box()), size(before))
