@@ -358,9 +358,22 @@ class NestedWeston(Desktop):
         # weston's X window manager takes no _NET_CLOSE_WINDOW: its close box
         # is clicked, 14 pixels left of the client's right edge and above its
         # top (where weston 10 draws it; Xwayland's screen is weston's).
+        # Clicked once it is drawn there: a window listed may not be framed
+        # on the screen yet, and a click on the bare desktop is lost.
         x, y = self.client_origin(window)
         width = int(re.search(r"Width: (\d+)", self.run("xwininfo", "-id", window).stdout).group(1))
-        self.host_click(x + width - 14, y - 14)
+        button = (x + width - 14, y - 14)
+        wait_for(lambda: any(self.host_pixels(*button, around=4)), "weston's frame drawn around the window")
+        self.host_click(*button)
+
+    def host_pixels(self, x, y, around):
+        """The bytes of weston's picture in the square of `around` pixels
+        each side of (x, y): all zero while nothing is drawn there."""
+        side = 2 * around + 1
+        ppm = subprocess.run(["import", "-window", "root", "-crop", f"{side}x{side}+{x - around}+{y - around}",
+                              "-depth", "8", "ppm:-"], env=self.host, capture_output=True, timeout=20,
+                             check=True).stdout
+        return ppm[-3 * side * side:]
 
     def host_keys(self, keys):
         """Presses `keys` (xdotool's names, "super+shift+m") on weston's window:

@@ -22,6 +22,8 @@ ENTRIES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../packag
 NEW_TOPLEVEL = re.compile(r"-> xdg_surface@\d+\.get_toplevel\(")
 TOLD = re.compile(r"wl_pointer@\d+\.(?:enter|leave|button)|xdg_toplevel@\d+\.(?:configure|set_maximized|"
                   r"set_fullscreen|unset|destroy)|get_toplevel")
+# The keyboard coming and going, and each window made.
+KEYBOARD = re.compile(r"wl_keyboard@\d+\.(enter|leave)\(|(get_toplevel)\(")
 APP_ID = re.compile(r"-> xdg_toplevel@\d+\.set_app_id\(\"([^\"]*)\"\)")
 
 # Where Qt 6.4's frame draws its maximise button: 39 pixels left of the
@@ -79,6 +81,20 @@ class OnWayland(PortChecks):
         self.addCleanup(run.cleanup)
         return run, log.name
 
+    def keys(self, run, log, keys):
+        """Presses `keys` once the program's newest window has the keyboard:
+        weston gives it a moment after the window is shown, and keys
+        pressed before go nowhere."""
+        wait_for(lambda: self.has_keyboard(log) or run.process.poll() is not None, "the window given the keyboard")
+        self.weston.host_keys(keys)
+
+    @staticmethod
+    def has_keyboard(log):
+        with open(log, errors="replace") as f:
+            events = ["".join(groups) for groups in KEYBOARD.findall(f.read())]
+        since = events[len(events) - events[::-1].index("get_toplevel"):] if "get_toplevel" in events else []
+        return bool(since) and since[-1] == "enter"
+
     @staticmethod
     def told(log):
         """The pointer's events, the window's states and the requests that
@@ -106,7 +122,7 @@ class OnWayland(PortChecks):
     def check_request(self, run, log, request):
         before = self.weston.settled_box()
         self.assertEqual(qt_platform(run.process.pid), "wayland")
-        self.weston.host_keys("space")
+        self.keys(run, log, "space")
         run.wait_for_trace(len(start_trace()) + len(D0_HIGH))
         if request:
             request(self.weston, before, log)
@@ -121,7 +137,7 @@ class OnWayland(PortChecks):
                 self.assertIsNone(run.process.poll(), "the program ended: " + f.read()[-400:])
             self.assertEqual(size(self.weston.settled_box()), size(before))
         self.assertEqual(run.port_bytes(), (0x01, FOUND[1], ALL_LOW[1]))
-        self.weston.host_keys("c")
+        self.keys(run, log, "c")
         self.assertRestored(run, D0_HIGH)
 
     def test_a_maximised_message_box_goes_as_if_answered(self):
@@ -130,13 +146,13 @@ class OnWayland(PortChecks):
         run, log = self.start(extra_env={"TENVARO_PORTIO": "auto", "TENVARO_PORT": "0x278"})
         self.weston.settled_box()
         self.assertEqual(run.trace_lines(), start_trace()[:4])
-        self.weston.host_keys("super+shift+m")
+        self.keys(run, log, "super+shift+m")
         wait_for(lambda: len(run.trace_lines()) == len(start_trace()) or run.process.poll() is not None,
                  "the window after the message box")
         with open(log, errors="replace") as f:
             self.assertIsNone(run.process.poll(), "the program ended: " + f.read()[-400:])
         self.weston.settled_box()
-        self.weston.host_keys("c")
+        self.keys(run, log, "c")
         self.assertRestored(run)
 
     def test_the_app_id_is_the_desktop_entrys_name(self):
