@@ -186,7 +186,7 @@ Command Command::fromArguments(const std::vector<std::string_view>& arguments)
     }
     const std::optional<Verb> verb = verbNamed(first);
     if (!verb)
-        refuse(first.substr(0, 1) == "-" ? LinesMessages::unknownOption(first, "tenvaro-lines")
+        refuse(first.substr(0, 1) == "-" ? LinesMessages::unknownOption(first, LinesMessages::kProgram)
                                          : LinesMessages::unknownVerb(first));
     command.verb = *verb;
     readArguments(command, Words(arguments).subspan(1), first);

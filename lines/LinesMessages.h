@@ -9,6 +9,9 @@
 
 namespace LinesMessages {
 
+// How the program names itself: its lines on stderr, its guard, --version.
+inline constexpr const char* kProgram = "tenvaro-lines";
+
 // --help's text.
 std::string usage();
 

@@ -1,6 +1,7 @@
 // Taking the port, guarding it and letting it go.
 #include "LinesPort.h"
 
+#include "LinesMessages.h"
 #include "PortAccess.h"
 #include "PortGuard.h"
 
@@ -34,7 +35,7 @@ LinesPort::LinesPort(Use use, std::string& notice)
     controller_.emplace(ParPort::Start::AsFound);
     controller_->SetRestoredNotice(PortGuard::restored);
     guarded.store(&*controller_);
-    PortGuard::start(restoreFromGuard, "tenvaro-lines");
+    PortGuard::start(restoreFromGuard, LinesMessages::kProgram);
 }
 
 LinesPort::~LinesPort()

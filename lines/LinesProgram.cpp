@@ -12,6 +12,7 @@
 #include "PortError.h"
 #include "PortList.h"
 #include "PrivilegeDrop.h"
+#include "ProgramName.h"
 #include "Session.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ namespace {
 
 constexpr int kFailed = portio::PortError::exitCode(portio::PortError::Kind::Unavailable);
 
-void say(const std::string& message) { std::fprintf(stderr, "tenvaro-lines: %s\n", message.c_str()); }
+void say(const std::string& message) { std::fprintf(stderr, "%s: %s\n", LinesMessages::kProgram, message.c_str()); }
 
 bool print(const std::string& line)
 {
@@ -165,7 +166,7 @@ int carryOut(const Command& command, EndSignals& signals)
         return 0;
     case Command::Verb::Version:
         dropPrivileges();
-        print("tenvaro-lines " TENVARO_VERSION);
+        print(std::string(LinesMessages::kProgram) + " " TENVARO_VERSION);
         return 0;
     case Command::Verb::List:
         return list();
@@ -180,6 +181,7 @@ int LinesProgram::run(const std::vector<std::string_view>& arguments)
 {
     // First of all: a signal from here on ends the program through the restore.
     EndSignals signals;
+    portio::setProgramName(LinesMessages::kProgram);
     portio::setFaultHandler(say);
     try {
         return carryOut(Command::fromArguments(arguments), signals);

@@ -53,6 +53,17 @@ one_port() {
     prefixed "stdout: " /tmp/app-default-app.out
     prefixed "stderr: " /tmp/app-default-app.err
     case_end $app_code
+
+    # tenvaro-lines with nothing set: the same port, its one line in its own name.
+    if [ -x /app/tenvaro-lines ]; then
+        case_begin default-lines "$FIRST" 0x3C
+        env XDG_RUNTIME_DIR=/run/user/0 HOME=/root timeout 20 /app/tenvaro-lines get \
+            >/tmp/lines-default.out 2>/tmp/lines-default.err
+        code=$?
+        prefixed "stdout: " /tmp/lines-default.out
+        prefixed "stderr: " /tmp/lines-default.err
+        case_end $code
+    fi
 }
 
 # The first serial port's base, taken for a parallel port's: the kernel gave

@@ -4,11 +4,19 @@
 #include "BackendSelector.h"
 #include "NullPort.h"
 #include "PrivilegeDrop.h"
+#include "ProgramName.h"
 
 #include <cstdio>
+#include <string>
 #include <utility>
 
 namespace portio {
+
+namespace {
+
+void say(const std::string& line) { std::fprintf(stderr, "%s: %s\n", programName().c_str(), line.c_str()); }
+
+} // namespace
 
 PortBackend& current()
 {
@@ -25,9 +33,9 @@ PortBackend& current()
         return *installed();
     }
     if (!chosen.portNote.empty())
-        std::fprintf(stderr, "Tenvaro: %s\n", chosen.portNote.c_str());
+        say(chosen.portNote);
     if (!chosen.remark.empty())
-        std::fprintf(stderr, "Tenvaro: %s\n", chosen.remark.c_str());
+        say(chosen.remark);
     install(std::move(chosen.backend));
     setStartupOutcome({std::nullopt, std::move(chosen.notice)});
     // Borrowed root was given up in the selection, as soon as the port was
@@ -35,7 +43,7 @@ PortBackend& current()
     // access, it is told so here.
     if (chosen.dropPrivileges) {
         if (const std::string problem = dropPrivileges(); !problem.empty())
-            std::fprintf(stderr, "Tenvaro: %s\n", problem.c_str());
+            say(problem);
     }
     return *installed();
 }
@@ -45,7 +53,7 @@ std::optional<int> refusedAtStart()
     const std::optional<PortError>& failure = startupOutcome().failure;
     if (!failure || !failure->toldOnStderr())
         return std::nullopt;
-    std::fprintf(stderr, "Tenvaro: %s\n", failure->what());
+    say(failure->what());
     return failure->exitCode();
 }
 

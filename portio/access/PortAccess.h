@@ -19,7 +19,7 @@ namespace portio {
 PortBackend& current();
 
 // When start-up failed in a way told on stderr (a bad configuration, root
-// kept): writes "Tenvaro: <why>" there and returns the exit code, for the
+// kept): writes "<program>: <why>" there and returns the exit code, for the
 // program's entry to return before any window. Nothing otherwise.
 std::optional<int> refusedAtStart();
 

@@ -1,6 +1,8 @@
 // The fault handler, and the faults already told.
 #include "FaultReport.h"
 
+#include "ProgramName.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -49,7 +51,7 @@ void reportFault(const std::string& message)
     if (handler)
         handler(message);
     else
-        std::fprintf(stderr, "Tenvaro: %s\n", message.c_str());
+        std::fprintf(stderr, "%s: %s\n", programName().c_str(), message.c_str());
 }
 
 void endFault(const std::string& message) { reported().erase(message); }

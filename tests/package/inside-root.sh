@@ -74,10 +74,12 @@ exec_pins=$(desktop_exec tenvaro-pins.desktop)
 TENVARO_PORTIO_SIM=/tmp/pins-port $exec_pins >/tmp/pins.log 2>&1 &
 pid=$!
 await_registers /tmp/pins-port "00 7f 0c" || { cat /tmp/pins.log; fail "tenvaro-pins did not open its port"; }
-sleep 1
-kill -0 $pid 2>/dev/null || { cat /tmp/pins.log; fail "tenvaro-pins ended by itself"; }
-kill $pid
-wait $pid 2>/dev/null || true
+# Still running when told to end: SIGTERM ends it (status 143), where an end
+# of its own would give its exit code.
+kill $pid 2>/dev/null || true
+status=0
+wait $pid || status=$?
+[ $status -eq 143 ] || { cat /tmp/pins.log; fail "tenvaro-pins ended by itself (code $status)"; }
 echo "tenvaro-pins ($exec_pins) started on the simulated port"
 # The program's version is the package's.
 package_version=$(dpkg-query -W -f '${Version}' tenvaro)

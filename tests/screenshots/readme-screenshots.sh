@@ -48,6 +48,19 @@ done
 # The first visible top-level window of a process.
 window_of() { xdotool search --sync --onlyvisible --pid "$1" 2>/dev/null | head -n 1; }
 
+# WINDOW's picture, frame and all, into FILE once two pictures running agree
+# (compare exits 0 on equal pixels): a window moved or clicked is drawn anew
+# a moment later.
+settled_picture() {
+    import -frame -window "$1" "$2"
+    i=0
+    until import -frame -window "$1" "$SCRATCH/again.png" &&
+        compare -metric AE "$2" "$SCRATCH/again.png" null: 2>/dev/null; do
+        i=$((i + 1)); [ $i -le 100 ] || fail "the window $1 never stopped changing"
+        mv "$SCRATCH/again.png" "$2"
+    done
+}
+
 # Pixels of the lit-output colour in an image.
 lit_pixels() {
     convert "$1" -fill black +opaque '#FFC41A' -fill white -opaque '#FFC41A' -format '%[fx:round(mean*w*h)]' info:
@@ -71,8 +84,8 @@ PINS_WINDOW=$(window_of $PINS_PID)
 [ -n "$PINS_WINDOW" ] || { cat "$SCRATCH/pins.log"; fail "tenvaro-pins showed no window"; }
 # Beside Tenvaro (which always opens at the same place, ui/FormGeometry.h), not over it.
 xdotool windowmove --sync "$PINS_WINDOW" 680 40
-sleep 1
-import -frame -window "$PINS_WINDOW" "$SCRATCH/pins-before.png"
+settled_picture "$PINS_WINDOW" "$SCRATCH/pins-before.png"
+before=$(lit_pixels "$SCRATCH/pins-before.png")
 
 # D0, D3 and D6 checked by keyboard (the focus starts on D0), INIT by mouse.
 xdotool windowactivate --sync "$TENVARO_WINDOW"
@@ -87,16 +100,18 @@ until [ "$(od -An -tx1 "$TENVARO_PORTIO_SIM" | tr -d ' \n')" = "497f0f" ]; do
     i=$((i + 1)); [ $i -le 50 ] || fail "Tenvaro did not set D0, D3, D6 and INIT: $(od -An -tx1 "$TENVARO_PORTIO_SIM")"
     sleep 0.1
 done
-sleep 1
 
-import -frame -window "$TENVARO_WINDOW" "$OUT/tenvaro.png"
-import -frame -window "$PINS_WINDOW" "$OUT/tenvaro-pins.png"
+settled_picture "$TENVARO_WINDOW" "$OUT/tenvaro.png"
 not_flat "$OUT/tenvaro.png"
+# Four more pins lit (2, 5, 8 and 16) than before the keys were pressed,
+# once tenvaro-pins has read the port again.
+i=0
+while :; do
+    settled_picture "$PINS_WINDOW" "$OUT/tenvaro-pins.png"
+    after=$(lit_pixels "$OUT/tenvaro-pins.png")
+    [ "$after" -le $((before + 4 * 400)) ] || break
+    i=$((i + 1)); [ $i -le 50 ] ||
+        fail "tenvaro-pins did not light the pins Tenvaro set ($before lit pixels before, $after after)"
+done
 not_flat "$OUT/tenvaro-pins.png"
-
-# Four more pins lit (2, 5, 8 and 16) than before the keys were pressed.
-before=$(lit_pixels "$SCRATCH/pins-before.png")
-after=$(lit_pixels "$OUT/tenvaro-pins.png")
-[ "$after" -gt $((before + 4 * 400)) ] ||
-    fail "tenvaro-pins did not light the pins Tenvaro set ($before lit pixels before, $after after)"
 echo "PASSED: screenshots in $OUT ($before lit pixels before the keys, $after after)"

@@ -2,8 +2,10 @@
 // at 0x378 (ports.sh, init-ports.sh): a single port at 0x278 or at a PCI
 // card's base is driven by default, saying so in one line, and when chosen,
 // through ppdev and directly, with the construction, every click and the
-// restore reaching that port; 0x378 asked for by name is explained; and with two ports, a Tenvaro on each, ended by
-// SIGTERM, leaves each port as it found it and never touches the other's.
+// restore reaching that port; tenvaro-lines reads it by default too, saying
+// so in its own name; 0x378 asked for by name is explained; and with two
+// ports, a Tenvaro on each, ended by SIGTERM, leaves each port as it found it
+// and never touches the other's.
 #include "CaseText.h"
 #include "OnThePort.h"
 #include "PortModel.h"
@@ -167,6 +169,20 @@ TEST_P(OnePortElsewhere, TenvaroWithNothingSetDrivesThePortThereIsSayingWhichInO
     EXPECT_EQ(traceWrites(app.trace), asked);
     const OnThePort port(accesses("default-app"), GetParam().base);
     EXPECT_EQ(port.program, movedTo(model.onTheWire(asked, port.kernelBits()), GetParam().base));
+}
+
+TEST_P(OnePortElsewhere, TenvaroLinesWithNothingSetReadsThePortThereIsSayingWhichInItsOwnName)
+{
+    const vm::CaseResult& lines = result("default-lines");
+    EXPECT_EQ(lines.exitCode, 0) << allOutput(lines);
+    const std::vector<std::string> said = linesStarting(lines, "stderr: ");
+    ASSERT_EQ(said.size(), 1u) << allOutput(lines);
+    EXPECT_EQ(said[0].rfind("tenvaro-lines: ", 0), 0u) << said[0];
+    EXPECT_TRUE(contains(said[0], "/dev/parport0 at " + base())) << said[0];
+    // The byte put on the data lines before it ran (0x3C: D2 to D5 high).
+    const std::vector<std::string> read = linesStarting(lines, "stdout: D");
+    EXPECT_EQ(read, (std::vector<std::string>{"0=0", "1=0", "2=1", "3=1", "4=1", "5=1", "6=0", "7=0"}))
+        << allOutput(lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, OnePortElsewhere,
