@@ -35,7 +35,7 @@ LinesPort::LinesPort(Use use, std::string& notice)
     controller_.emplace(ParPort::Start::AsFound);
     controller_->SetRestoredNotice(PortGuard::restored);
     guarded.store(&*controller_);
-    PortGuard::start(restoreFromGuard, LinesMessages::kProgram);
+    PortGuard::start(restoreFromGuard, LinesMessages::kProgram, controller_->EndFault());
 }
 
 LinesPort::~LinesPort()

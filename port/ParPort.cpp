@@ -117,8 +117,8 @@ void ParPort::Restore()
     if (controlRecorded)
         DlPortWritePortUchar(base + kControlOffset, savedControl);
     tellRestored();
-    if (const std::vector<std::uint32_t> left = unrecorded(); !left.empty())
-        portio::reportFault(portio::notRestoredMessage(left));
+    if (const std::string left = EndFault(); !left.empty())
+        portio::reportFault(left);
 }
 
 std::vector<std::uint32_t> ParPort::unrecorded() const
@@ -129,6 +129,12 @@ std::vector<std::uint32_t> ParPort::unrecorded() const
     if (!controlRecorded)
         registers.push_back(baseAddress[0] + kControlOffset);
     return registers;
+}
+
+std::string ParPort::EndFault() const
+{
+    const std::vector<std::uint32_t> left = unrecorded();
+    return left.empty() ? "" : portio::notRestoredMessage(left);
 }
 
 std::string ParPort::StartFault() const

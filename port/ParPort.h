@@ -84,6 +84,9 @@ public:
     // registers were recorded. Told as a port fault by the constructor, and
     // kept for a program that shows it once its window is up.
     std::string StartFault() const;
+    // What the restore will leave alone, in the user's words (Restore tells
+    // it as a port fault); empty when both registers were recorded.
+    std::string EndFault() const;
     std::uint32_t Base() const { return baseAddress[portIndex]; }
 
     static constexpr std::uint32_t kLineCount = 12;

@@ -82,18 +82,16 @@ portio::FileDescriptor nonBlockingStderr()
 
 // Said once the port and its lock are let go, and never waited for: with
 // stderr a full pipe or a terminal paused by Ctrl+S the line is lost, and
-// nothing else.
-void sayRestored(const char* program, pid_t window)
+// nothing else. Made before the fork, whole.
+void sayRestored(const std::string& line)
 {
-    const std::string line = std::string(program) + ": the port was put back as found after " + program + " (process " +
-                             std::to_string(window) + ") ended without restoring it\n";
     if (const portio::FileDescriptor out = nonBlockingStderr())
         (void)!::write(out.get(), line.data(), line.size());
     else
         (void)!::send(STDERR_FILENO, line.data(), line.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
-[[noreturn]] void guard(int notices, PortGuard::Restore restore, const char* program, pid_t window)
+[[noreturn]] void guard(int notices, PortGuard::Restore restore, const std::string& line)
 {
     dropInheritedHandlers();
     ::prctl(PR_SET_NAME, kGuardName, 0, 0, 0);
@@ -111,7 +109,7 @@ void sayRestored(const char* program, pid_t window)
     // and its exit handlers are not this process's to run.
     portio::install(nullptr);
     if (ending == Ending::Unrestored)
-        sayRestored(program, window);
+        sayRestored(line);
     ::_exit(0);
 }
 
@@ -122,7 +120,7 @@ void sayUnguarded(const char* program, int error)
 
 } // namespace
 
-void PortGuard::start(Restore restore, const char* program)
+void PortGuard::start(Restore restore, const char* program, const std::string& leftAlone)
 {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
@@ -131,7 +129,8 @@ void PortGuard::start(Restore restore, const char* program)
     }
     portio::FileDescriptor guardEnd(ends[0]);
     portio::FileDescriptor windowEnd(ends[1]);
-    const pid_t window = ::getpid();
+    const std::string line =
+        std::string(program) + ": " + portio::guardRestoredMessage(program, ::getpid(), leftAlone) + "\n";
 
     // Blocked from before the fork, so that no handler of the window's runs
     // in the guard before it has dropped them.
@@ -141,7 +140,7 @@ void PortGuard::start(Restore restore, const char* program)
     const pid_t pid = ::fork();
     if (pid == 0) {
         windowEnd.reset(); // or the end of the file would never come
-        guard(guardEnd.get(), restore, program, window);
+        guard(guardEnd.get(), restore, line);
     }
     const int error = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);

@@ -354,6 +354,14 @@ std::string traceStoppedMessage(const PortFacts& trace, int error)
     return systemCallMessage("append to", trace, error) + "; the trace stops here, the port goes on";
 }
 
+std::string guardRestoredMessage(const std::string& program, long pid, const std::string& leftAlone)
+{
+    const std::string who = program + " (process " + std::to_string(pid) + ")";
+    if (leftAlone.empty())
+        return "the port was put back as found after " + who + " ended without restoring it";
+    return who + " ended without restoring the port; what it had recorded was put back, but " + leftAlone;
+}
+
 std::string unguardedMessage(const std::string& program, int error)
 {
     PortFacts facts;

@@ -30,6 +30,10 @@ std::string traceStoppedMessage(const PortFacts& trace, int error);
 
 // `program`'s guard process could not be started.
 std::string unguardedMessage(const std::string& program, int error);
+// What the guard says once it has put the port back after `program`
+// (process `pid`) ended without doing so; `leftAlone` is what that restore
+// could not put back (notRestoredMessage), empty when it put back everything.
+std::string guardRestoredMessage(const std::string& program, long pid, const std::string& leftAlone);
 
 // Why the direct way was not tried: `holders` are registered on the port,
 // and writing behind their back would fight them.

@@ -8,7 +8,7 @@ import tempfile
 import unittest
 
 from desktop import (ALL_LOW, CLIENT_SIZE, FAULTS, FOUND, RECORDED, TENVARO, WINDOW_POSITION, Desktop, DesktopCase,
-                     NestedWeston, PortChecks, Run, child_of, children_of, failed_read_line, qt_platform,
+                     NestedWeston, PortChecks, Run, child_of, children_of, failed_read_line, guard_says, qt_platform,
                      restore_trace, start_trace, trace_line, wait_for)
 
 
@@ -260,15 +260,17 @@ class WithoutADesktop(unittest.TestCase):
     def test_a_register_whose_recording_read_failed_is_not_written_back(self):
         """strace makes the second read of the port file (the control
         register's, at start) fail with EIO; every later read works. Ended
-        by SIGTERM the program restores; killed, its guard does."""
+        by SIGTERM the program restores; killed, its guard does. Either
+        says, at start and at the end, that the control register is not put
+        back; the guard never claims the whole port was."""
         if not shutil.which("strace"):
             self.skipTest("strace is missing (scripts/setup.sh installs it)")
-        for name, (number, status, says_at_end) in {"SIGTERM": (signal.SIGTERM, 0, True),
-                                                   "SIGKILL": (signal.SIGKILL, -signal.SIGKILL, False)}.items():
+        for name, (number, status) in {"SIGTERM": (signal.SIGTERM, 0),
+                                        "SIGKILL": (signal.SIGKILL, -signal.SIGKILL)}.items():
             with self.subTest(name):
-                self.check_unrecorded_control(number, status, says_at_end)
+                self.check_unrecorded_control(number, status)
 
-    def check_unrecorded_control(self, number, status, says_at_end):
+    def check_unrecorded_control(self, number, status):
         scratch = tempfile.mkdtemp(prefix="tenvaro-recording-")
         self.addCleanup(shutil.rmtree, scratch, True)
         sim = os.path.join(scratch, "port")
@@ -292,7 +294,8 @@ class WithoutADesktop(unittest.TestCase):
         self.assertEqual(run.port_bytes()[:2], FOUND[:2])
         self.assertIn("Input/output error", run.stderr)
         said = [line for line in run.stderr.splitlines() if "0x37A" in line and "0x378" not in line]
-        self.assertEqual(len(said), 2 if says_at_end else 1, run.stderr)  # at start (and at the end)
+        self.assertEqual(len(said), 2, run.stderr)  # at start and at the end
+        self.assertNotIn(guard_says(program), run.stderr)
 
     def test_bad_variable_values_exit_2_before_touching_the_port(self):
         cases = {
