@@ -525,21 +525,10 @@ class Run:
 
     def guard_pid(self, timeout=15):
         """The guard process the program forks before Qt starts."""
-        children = f"/proc/{self.process.pid}/task/{self.process.pid}/children"
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            with open(children) as f:
-                for pid in f.read().split():
-                    if process_name(pid) == GUARD_NAME:
-                        return int(pid)
-            time.sleep(0.01)
-        raise AssertionError("the program started no guard")
+        return guard_of(self.process.pid, timeout)
 
     def trace_lines(self):
-        if not os.path.exists(self.trace):
-            return []
-        with open(self.trace) as f:
-            return f.read().splitlines()
+        return trace_file_lines(self.trace)
 
     def cleanup(self):
         if self.process.poll() is None:
@@ -574,6 +563,25 @@ GUARD_NAME = "Tenvaro-guard"
 
 def guard_says(pid):
     return f"Tenvaro: the port was put back as found after Tenvaro (process {pid}) ended without restoring it\n"
+
+
+def guard_of(pid, timeout=15, step=0.005):
+    """The guard process `pid` forked, once it shows among its children."""
+    found = []
+
+    def look():
+        found.extend(child for child in children_of(pid) if process_name(child) == GUARD_NAME)
+        return found
+    wait_for(look, "the guard process", timeout, step)
+    return found[0]
+
+
+def trace_file_lines(path):
+    """The lines of a TENVARO_PORTIO_TRACE file; none before it exists."""
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return f.read().splitlines()
 
 
 def process_name(pid):

@@ -17,7 +17,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
 import desktop  # noqa: E402  (the trace format, the guard's name and line, Tenvaro's own runs)
-from desktop import FOUND, GUARD_NAME, process_ended, process_name, wait_for  # noqa: E402
+from desktop import FOUND, guard_of, process_ended, trace_file_lines, wait_for  # noqa: E402
 
 LINES = os.environ.get("TENVARO_LINES_BIN", "../../build/lines/tenvaro-lines")
 DATA, STATUS, CONTROL = 0x378, 0x379, 0x37A
@@ -99,21 +99,10 @@ class LinesRun:
 
     def guard_pid(self, timeout=10):
         """The guard process it forked once it had recorded the port."""
-        found = []
-
-        def look():
-            with open(f"/proc/{self.process.pid}/task/{self.process.pid}/children") as f:
-                found.extend(pid for pid in f.read().split() if process_name(pid) == GUARD_NAME)
-            return found
-
-        wait_for(look, "the guard process", timeout, step=0.005)
-        return int(found[0])
+        return guard_of(self.process.pid, timeout)
 
     def trace_lines(self):
-        if not os.path.exists(self.trace):
-            return []
-        with open(self.trace) as f:
-            return f.read().splitlines()
+        return trace_file_lines(self.trace)
 
     def port_bytes(self):
         with open(self.sim, "rb") as f:
