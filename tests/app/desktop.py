@@ -364,7 +364,11 @@ class NestedWeston(Desktop):
         width = int(re.search(r"Width: (\d+)", self.run("xwininfo", "-id", window).stdout).group(1))
         button = (x + width - 14, y - 14)
         wait_for(lambda: any(self.host_pixels(*button, around=4)), "weston's frame drawn around the window")
-        self.host_click(*button)
+        # Pointed at first, then clicked where it is: the move and the click
+        # sent in one go went unanswered about one time in six here (why is
+        # not known); pointed at first, none of eight did.
+        self.host_move(*button)
+        subprocess.run(["xdotool", "click", "1"], env=self.host, capture_output=True, timeout=20)
 
     def host_pixels(self, x, y, around):
         """The bytes of weston's picture in the square of `around` pixels
