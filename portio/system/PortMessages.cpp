@@ -4,6 +4,7 @@
 #include "PortLayout.h"
 #include "PortText.h"
 #include "PrintableText.h"
+#include "ProgramName.h"
 
 #include <cctype>
 #include <cerrno>
@@ -156,7 +157,7 @@ std::string portHeldMessage(std::uint32_t base, const std::string& device, const
     std::string fix = "close that program first";
     for (const std::string& holder : holders) {
         if (holder.find("lp printer driver") != std::string::npos && holder.find("printing") != std::string::npos)
-            fix = "wait until the printer has been sent its job, then start Tenvaro again";
+            fix = "wait until the printer has been sent its job, then start " + programName() + " again";
     }
     return "cannot claim the parallel port at " + hexAddress(base) + " through " + device + ": it is held by " + who +
            " (" + fix + ")";
@@ -404,8 +405,9 @@ std::string otherPortsMessage(const std::vector<ListedPort>& ports)
         described.push_back(port.device + " at " + hexAddress(port.base) + " (" +
                             (port.holders.empty() ? "free" : "held by " + joined(port.holders)) + ")");
     const std::string variable = kPortVariable;
-    return "the parallel ports this machine has: " + joined(described) + "; to use one, start Tenvaro with " +
-           variable + " set to its base address or device, e.g. " + variable + "=" + hexAddress(ports.front().base);
+    return "the parallel ports this machine has: " + joined(described) + "; to use one, start " + programName() +
+           " with " + variable + " set to its base address or device, e.g. " + variable + "=" +
+           hexAddress(ports.front().base);
 }
 
 std::string unlistedCardMessage(const std::vector<UnlistedCard>& cards)
@@ -456,8 +458,8 @@ std::string registersAt(const std::vector<std::uint32_t>& addresses)
 
 std::string notRecordedMessage(const std::vector<std::uint32_t>& addresses)
 {
-    return "cannot record " + registersAt(addresses) +
-           " as found: its read at start failed, so Tenvaro will not write it back when it ends (a value it never "
+    return "cannot record " + registersAt(addresses) + " as found: its read at start failed, so " + programName() +
+           " will not write it back when it ends (a value it never "
            "read would drive lines nobody set); the lines you set stay as they are then";
 }
 

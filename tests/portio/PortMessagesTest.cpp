@@ -2,6 +2,7 @@
 // given (made printable) and the system's words; the fix offered for a
 // failed call follows the resource it reached for, never the path's text.
 #include "PortMessages.h"
+#include "ProgramName.h"
 
 #include <gtest/gtest.h>
 
@@ -341,6 +342,51 @@ INSTANTIATE_TEST_SUITE_P(
                   ENOENT,
                   {"/x/p.lock", "TENVARO_PORTIO_SIM"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- advice that names the program to start ----
+
+// Advice to start the program again, or about what it will do, names the
+// program that is running (tenvaro-lines says its own name), never another.
+struct AdviceCase {
+    const char* name;
+    std::function<std::string()> message;
+};
+
+std::ostream& operator<<(std::ostream& out, const AdviceCase& c) { return out << c.name; }
+
+class AdviceNamesTheRunningProgram : public ::testing::TestWithParam<AdviceCase> {};
+
+TEST_P(AdviceNamesTheRunningProgram, NotTheWindow)
+{
+    const std::string before = portio::programName();
+    portio::setProgramName("tenvaro-lines");
+    const std::string message = GetParam().message();
+    portio::setProgramName(before);
+    EXPECT_NE(message.find("tenvaro-lines"), std::string::npos) << message;
+    EXPECT_EQ(message.find("Tenvaro"), std::string::npos) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, AdviceNamesTheRunningProgram,
+                         ::testing::Values(AdviceCase{"PrintingHolder",
+                                                      [] {
+                                                          PortFacts facts;
+                                                          facts.base = 0x378;
+                                                          facts.device = "/dev/parport0";
+                                                          facts.holders = {"the lp printer driver (lp0), printing"};
+                                                          return portio::portMessage(Problem::Held, facts);
+                                                      }},
+                                           AdviceCase{"OtherPorts",
+                                                      [] {
+                                                          PortFacts facts;
+                                                          facts.base = 0x378;
+                                                          facts.setting = portio::Setting::Backend;
+                                                          facts.value = "ppdev";
+                                                          facts.otherPorts = {{"/dev/parport0", 0xD010, {}}};
+                                                          return portio::portMessage(Problem::NoPort, facts);
+                                                      }},
+                                           AdviceCase{"UnrecordedRegister",
+                                                      [] { return portio::notRecordedMessage({0x37A}); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PortMessages, ALockThatCannotBeHadNamesThePortAndTheLocksOwnFailure)
 {
