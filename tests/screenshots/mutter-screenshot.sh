@@ -9,41 +9,22 @@
 # Writes OUTPUT_DIR/tenvaro-mutter.png.
 set -eu
 
-fail() { echo "FAILED: $*" >&2; exit 1; }
-
-if [ "${1:-}" != "--inside-x" ]; then
-    BUILD=$(cd "$1" && pwd)
-    mkdir -p "$2"
-    OUT=$(cd "$2" && pwd)
-    exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" sh "$0" --inside-x "$BUILD" "$OUT"
-fi
-TENVARO=$2/app/Tenvaro
-OUT=$3
+# shellcheck source=screen-lib.sh
+. "$(dirname "$0")/screen-lib.sh"
+inside_xvfb 1024x768 "$0" "$@"
+TENVARO=$BUILD/app/Tenvaro
 [ -x "$TENVARO" ] || fail "$TENVARO is not built"
 
-SCRATCH=$(mktemp -d)
-PIDS=""
-MUTTER=""
-cleanup() {
-    for pid in $PIDS; do kill "$pid" 2>/dev/null || true; done
-    [ -z "$MUTTER" ] || kill -- "-$MUTTER" 2>/dev/null || true
-    rm -rf "$SCRATCH"
-}
-trap cleanup EXIT
-
+start_scratch
 # A platform left to the program, as on a desktop.
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-export XDG_RUNTIME_DIR="$SCRATCH/runtime"
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
-export TENVARO_PORTIO=sim
-export TENVARO_PORTIO_SIM="$SCRATCH/port"
 
 # On a session bus and in a home of its own (no settings of the user read or
 # written), as a process group the cleanup ends whole.
 mkdir -m 0700 "$SCRATCH/home"
 HOME=$SCRATCH/home XDG_RUNTIME_DIR=$SCRATCH/home GSETTINGS_BACKEND=memory \
     setsid dbus-run-session -- mutter --x11 --replace --sm-disable >"$SCRATCH/mutter.log" 2>&1 &
-MUTTER=$!
+GROUP=$!
 i=0
 until wmctrl -m 2>/dev/null | grep -qx 'Name: Mutter'; do
     i=$((i + 1)); [ $i -le 100 ] || { cat "$SCRATCH/mutter.log"; fail "mutter did not start"; }
@@ -75,23 +56,13 @@ until [ -n "$frame" ]; do
     frame="$((w + $1 + $2))x$((h + $3 + $4))+$((x - $1))+$((y - $3))"
 done
 # The window's own place, from its one home (ui/FormGeometry.h) through desktop.py.
-place=$(python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import desktop; print("+%d+%d" % desktop.WINDOW_POSITION)' \
-    "$(dirname "$0")/../app")
+place=$(desktop_value '"+%d+%d" % WINDOW_POSITION')
 case $frame in
 *"$place") ;;
 *) fail "mutter put the frame at $frame, not at $place" ;;
 esac
 
-# Taken again until two pictures running agree: the frame is then painted.
-import -window root -crop "$frame" +repage "$SCRATCH/shot-0.png"
-i=0
-until import -window root -crop "$frame" +repage "$SCRATCH/shot-1.png" &&
-    cmp -s "$SCRATCH/shot-0.png" "$SCRATCH/shot-1.png"; do
-    i=$((i + 1)); [ $i -le 50 ] || fail "mutter's frame never settled"
-    mv "$SCRATCH/shot-1.png" "$SCRATCH/shot-0.png"
-    sleep 0.2
-done
-mv "$SCRATCH/shot-1.png" "$OUT/tenvaro-mutter.png"
-[ "$(convert "$OUT/tenvaro-mutter.png" -colorspace Gray -format '%[fx:standard_deviation > 0.05]' info:)" = 1 ] ||
-    fail "the picture is (nearly) one colour"
+# Taken once two pictures running agree: the frame is then painted.
+settled_picture "$OUT/tenvaro-mutter.png" -window root -crop "$frame" +repage
+not_flat "$OUT/tenvaro-mutter.png"
 echo "PASSED: $OUT/tenvaro-mutter.png, the frame at $frame"

@@ -9,34 +9,16 @@
 # Writes OUTPUT_DIR/tenvaro.png and OUTPUT_DIR/tenvaro-pins.png.
 set -eu
 
-fail() { echo "FAILED: $*" >&2; exit 1; }
-
-if [ "${1:-}" != "--inside-x" ]; then
-    BUILD=$(cd "$1" && pwd)
-    mkdir -p "$2"
-    OUT=$(cd "$2" && pwd)
-    exec xvfb-run -a -s "-screen 0 1400x900x24 -noreset" sh "$0" --inside-x "$BUILD" "$OUT"
-fi
-BUILD=$2
-OUT=$3
+# shellcheck source=screen-lib.sh
+. "$(dirname "$0")/screen-lib.sh"
+inside_xvfb 1400x900 "$0" "$@"
 TENVARO=$BUILD/app/Tenvaro
 PINS=$BUILD/pins/tenvaro-pins
 [ -x "$TENVARO" ] || fail "$TENVARO is not built"
 [ -x "$PINS" ] || fail "$PINS is not built"
 
-SCRATCH=$(mktemp -d)
-PIDS=""
-cleanup() {
-    for pid in $PIDS; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$SCRATCH"
-}
-trap cleanup EXIT
-
+start_scratch
 export QT_QPA_PLATFORM=xcb
-export XDG_RUNTIME_DIR="$SCRATCH/runtime"
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
-export TENVARO_PORTIO=sim
-export TENVARO_PORTIO_SIM="$SCRATCH/port"
 
 openbox --sm-disable >"$SCRATCH/openbox.log" 2>&1 &
 PIDS="$PIDS $!"
@@ -48,27 +30,12 @@ done
 # The first visible top-level window of a process.
 window_of() { xdotool search --sync --onlyvisible --pid "$1" 2>/dev/null | head -n 1; }
 
-# WINDOW's picture, frame and all, into FILE once two pictures running agree
-# (compare exits 0 on equal pixels): a window moved or clicked is drawn anew
-# a moment later.
-settled_picture() {
-    import -frame -window "$1" "$2"
-    i=0
-    until import -frame -window "$1" "$SCRATCH/again.png" &&
-        compare -metric AE "$2" "$SCRATCH/again.png" null: 2>/dev/null; do
-        i=$((i + 1)); [ $i -le 100 ] || fail "the window $1 never stopped changing"
-        mv "$SCRATCH/again.png" "$2"
-    done
-}
+# WINDOW's picture, frame and all, into FILE once it has stopped changing.
+window_picture() { settled_picture "$2" -frame -window "$1"; }
 
 # Pixels of the lit-output colour in an image.
 lit_pixels() {
     convert "$1" -fill black +opaque '#FFC41A' -fill white -opaque '#FFC41A' -format '%[fx:round(mean*w*h)]' info:
-}
-
-not_flat() {
-    [ "$(convert "$1" -colorspace Gray -format '%[fx:standard_deviation > 0.05]' info:)" = 1 ] ||
-        fail "$1 is (nearly) one colour"
 }
 
 "$TENVARO" >"$SCRATCH/tenvaro.log" 2>&1 &
@@ -84,15 +51,14 @@ PINS_WINDOW=$(window_of $PINS_PID)
 [ -n "$PINS_WINDOW" ] || { cat "$SCRATCH/pins.log"; fail "tenvaro-pins showed no window"; }
 # Beside Tenvaro (which always opens at the same place, ui/FormGeometry.h), not over it.
 xdotool windowmove --sync "$PINS_WINDOW" 680 40
-settled_picture "$PINS_WINDOW" "$SCRATCH/pins-before.png"
+window_picture "$PINS_WINDOW" "$SCRATCH/pins-before.png"
 before=$(lit_pixels "$SCRATCH/pins-before.png")
 
 # D0, D3 and D6 checked by keyboard (the focus starts on D0), INIT by mouse.
 xdotool windowactivate --sync "$TENVARO_WINDOW"
 xdotool key --delay 50 space Tab Tab Tab space Tab Tab Tab space
 # INIT's point from the window's geometry, as the process tests click it.
-INIT_AT=$(python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import desktop; print(*desktop.CONTROL_CENTRES["INIT"])' \
-    "$(dirname "$0")/../app")
+INIT_AT=$(desktop_value '"%d %d" % CONTROL_CENTRES["INIT"]')
 # shellcheck disable=SC2086 # two numbers, split on purpose
 xdotool mousemove --window "$TENVARO_WINDOW" $INIT_AT click 1
 i=0
@@ -101,13 +67,13 @@ until [ "$(od -An -tx1 "$TENVARO_PORTIO_SIM" | tr -d ' \n')" = "497f0f" ]; do
     sleep 0.1
 done
 
-settled_picture "$TENVARO_WINDOW" "$OUT/tenvaro.png"
+window_picture "$TENVARO_WINDOW" "$OUT/tenvaro.png"
 not_flat "$OUT/tenvaro.png"
 # Four more pins lit (2, 5, 8 and 16) than before the keys were pressed,
 # once tenvaro-pins has read the port again.
 i=0
 while :; do
-    settled_picture "$PINS_WINDOW" "$OUT/tenvaro-pins.png"
+    window_picture "$PINS_WINDOW" "$OUT/tenvaro-pins.png"
     after=$(lit_pixels "$OUT/tenvaro-pins.png")
     [ "$after" -le $((before + 4 * 400)) ] || break
     i=$((i + 1)); [ $i -le 50 ] ||
