@@ -145,9 +145,15 @@ QStringList MonitorLauncher::arguments(int argc, const char* const* argv)
     return list;
 }
 
-LaunchPlan MonitorLauncher::plan(const QStringList& arguments)
+namespace {
+
+struct AnswerOptions {
+    QCommandLineOption help, version;
+};
+
+// The options, for the one parser that plans and the one that looks ahead.
+AnswerOptions describe(QCommandLineParser& parser)
 {
-    QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Shows the pins of a PC parallel port's DB-25 connector, live."));
     parser.addOption({QStringLiteral("sim"),
                       QStringLiteral("Watch the simulated port in <file> (default: $TENVARO_PORTIO_SIM, "
@@ -160,8 +166,23 @@ LaunchPlan MonitorLauncher::plan(const QStringList& arguments)
                         "through the processor's I/O instructions (needs root, or CAP_SYS_RAWIO for a port the "
                         "parport driver lists).")
              .arg(QString::fromStdString(portio::hexAddress(portio::PortLayout::kStandardBase)))});
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
+    return {parser.addHelpOption(), parser.addVersionOption()}; // in this order, as braces keep it
+}
+
+} // namespace
+
+bool MonitorLauncher::onlyAnswers(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    const AnswerOptions options = describe(parser);
+    (void)parser.parse(arguments); // Qt's own options are unknown here
+    return parser.isSet(options.help) || parser.isSet(options.version);
+}
+
+LaunchPlan MonitorLauncher::plan(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    const auto [help, version] = describe(parser);
 
     if (!parser.parse(arguments))
         return stop(QStringLiteral("tenvaro-pins: %1\n%2").arg(parser.errorText(), parser.helpText()),

@@ -40,6 +40,10 @@ public:
     // them, or as Qt left them when it read its own options.
     static QStringList arguments(int argc, const char* const* argv);
 
+    // Whether these arguments (argv[0] first) ask only for the help or the
+    // version, which need no display: Qt may then start without one.
+    static bool onlyAnswers(const QStringList& arguments);
+
     // The port to watch for these arguments (argv[0] first), or why not.
     static LaunchPlan plan(const QStringList& arguments);
     static int run(QApplication& app, const QStringList& arguments);

@@ -23,6 +23,7 @@ import unittest
 
 TENVARO = os.environ.get("TENVARO_BIN", "../../build/app/Tenvaro")
 FAULTS = os.environ.get("TENVARO_FAULTS_BIN", "../../build/app/faults/Tenvaro")
+PINS = os.environ.get("TENVARO_PINS_BIN", "../../build/pins/tenvaro-pins")
 # The simulated port's data, status and control bytes as every run finds
 # them: high and low bits mixed, control's upper four set, so a restore that
 # misses a bit shows.

@@ -12,10 +12,9 @@ import re
 import tempfile
 import unittest
 
-from desktop import (ALL_LOW, FOUND, TENVARO, Desktop, NestedWeston, PortChecks, Run, qt_platform, start_trace,
+from desktop import (ALL_LOW, FOUND, PINS, TENVARO, Desktop, NestedWeston, PortChecks, Run, qt_platform, start_trace,
                      wait_for)
 
-PINS = os.environ.get("TENVARO_PINS_BIN", "../../build/pins/tenvaro-pins")
 ENTRIES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../packaging")
 
 # libwayland's log of a request the client sends (WAYLAND_DEBUG=client).

@@ -15,7 +15,7 @@ import unittest
 from dataclasses import dataclass, field
 from typing import Callable
 
-from desktop import (FAULTS, FOUND, RECORDED, TENVARO, DesktopCase, PortChecks, Run, Weston, guard_says,
+from desktop import (FAULTS, FOUND, PINS, RECORDED, TENVARO, DesktopCase, PortChecks, Run, Weston, guard_says,
                      process_ended, restore_trace, start_trace, trace_line, wait_for)
 
 # Lines in the trace once the window has driven all twelve lines low.
@@ -307,6 +307,38 @@ class WhenQtCannotStart(PortChecks):
         run = self.start(extra_env={"QT_QPA_PLATFORM": "bogus"})
         self.assertRestored(run, exit_code=1, before=RECORDED)
         self.assertOneLine(run, 'the Qt platform "bogus" (QT_QPA_PLATFORM) cannot be started')
+
+    def test_the_pin_monitor_says_the_same_in_its_own_name(self):
+        # Not Qt's abort (a core dump and "Reinstalling the application may
+        # fix this problem"): exit 1 and the one line.
+        for env, says in [({}, "DISPLAY is not set"),
+                          ({"QT_QPA_PLATFORM": "bogus"}, 'the Qt platform "bogus" (QT_QPA_PLATFORM) cannot be started')]:
+            with self.subTest(says=says):
+                done = self.pin_monitor(["--sim", os.path.join(self.scratch(), "port")], env)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                lines = done.stderr.splitlines()
+                self.assertEqual(len(lines), 1, done.stderr)
+                self.assertTrue(lines[0].startswith("tenvaro-pins: cannot open the window: "), lines[0])
+                self.assertIn(says, lines[0])
+
+    def test_the_pin_monitors_help_and_version_need_no_display(self):
+        for option, first_line in [("--version", "tenvaro-pins "), ("--help", "Usage: ")]:
+            with self.subTest(option=option):
+                done = self.pin_monitor([option], {"XDG_RUNTIME_DIR": self.scratch()})
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertTrue(done.stdout.startswith(first_line), done.stdout)
+
+    def pin_monitor(self, args, env):
+        """tenvaro-pins run with no display, no Wayland and no platform chosen
+        but those ENV gives."""
+        unset = {"DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY"}
+        return subprocess.run([PINS] + args, capture_output=True, text=True, timeout=60,
+                              env={**{k: v for k, v in os.environ.items() if k not in unset}, **env})
+
+    def scratch(self):
+        scratch = tempfile.mkdtemp(prefix="tenvaro-pins-no-window-")
+        self.addCleanup(subprocess.run, ["rm", "-rf", scratch])
+        return scratch
 
     def test_platform_on_the_command_line_is_not_read(self):
         run = self.start(args=["-platform", "bogus"])  # offscreen, from the environment

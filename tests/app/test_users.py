@@ -16,9 +16,8 @@ import subprocess
 import tempfile
 import unittest
 
-from desktop import FOUND, TENVARO, PortChecks, Run, restore_trace, start_trace, wait_for
+from desktop import FOUND, PINS, TENVARO, PortChecks, Run, restore_trace, start_trace, wait_for
 
-PINS = os.environ.get("TENVARO_PINS_BIN", "../../build/pins/tenvaro-pins")
 STARTED = len(start_trace())
 NOBODY = 65534
 # A new simulated port: data low, an idle status, control as a printer

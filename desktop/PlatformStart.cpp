@@ -3,6 +3,7 @@
 
 #include "PortText.h"
 #include "PrintableText.h"
+#include "ProgramName.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -77,8 +78,8 @@ std::string PlatformStart::failureMessage(const std::string& platform, const std
         return lead + "the Qt platform \"" + portio::printable(platform) +
                "\" (QT_QPA_PLATFORM) cannot be started; unset QT_QPA_PLATFORM on a desktop, or use offscreen";
     if (display.empty())
-        return lead + "DISPLAY is not set, so there is no X display to show it on; start Tenvaro from a desktop "
-                      "session (over ssh: ssh -X)";
+        return lead + "DISPLAY is not set, so there is no X display to show it on; start " + portio::programName() +
+               " from a desktop session (over ssh: ssh -X)";
     return lead + "the X display " + portio::printable(display) +
            " (DISPLAY) refuses the connection or is not running; over ssh use ssh -X, and under sudo keep "
            "XAUTHORITY (sudo --preserve-env=XAUTHORITY)";
@@ -99,10 +100,11 @@ void PlatformStart::fail()
     // says what is missing.
     releaseStderr(); // and drops what was held
     const std::string line =
-        "Tenvaro: " + failureMessage(environment("QT_QPA_PLATFORM"), environment("DISPLAY")) + "\n";
+        portio::programName() + ": " + failureMessage(environment("QT_QPA_PLATFORM"), environment("DISPLAY")) + "\n";
     (void)!::write(STDERR_FILENO, line.data(), line.size());
-    // The port goes back the ordinary way, with its trace and any fault on
-    // stderr; then the process ends without running Qt's half-built exit.
+    // What the program undoes goes the ordinary way (Tenvaro's port, with
+    // its trace and any fault on stderr); then the process ends without
+    // running Qt's half-built exit.
     restore_();
     std::_Exit(kExitCode);
 }

@@ -1,11 +1,12 @@
 // Watches Qt while it starts its platform (connects to the display). Qt ends
 // the process with abort() when that fails (no DISPLAY, a display that
-// refuses the connection, a platform plugin that cannot start), after the
-// port was recorded and driven low. Instead, while a PlatformStart exists,
-// such a failure prints one line on stderr saying what is missing, restores
-// the port and ends the process with kExitCode. What Qt and the X library
-// write to stderr meanwhile is held back, and passed on when the start
-// succeeded.
+// refuses the connection, a platform plugin that cannot start): a core dump
+// and lines that do not say what to do, and in Tenvaro after the port was
+// recorded and driven low. Instead, while a PlatformStart exists, such a
+// failure prints one line on stderr under the program's name saying what is
+// missing, runs the program's own undo (Tenvaro puts the port back) and ends
+// the process with kExitCode. What Qt and the X library write to stderr
+// meanwhile is held back, and passed on when the start succeeded.
 #pragma once
 
 #include "FileDescriptor.h"
