@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -356,12 +357,28 @@ std::ostream& operator<<(std::ostream& out, const AdviceCase& c) { return out <<
 
 class AdviceNamesTheRunningProgram : public ::testing::TestWithParam<AdviceCase> {};
 
+// The program's name for one scope; the one before comes back after.
+class ProgramNamed {
+public:
+    explicit ProgramNamed(std::string name)
+        : before_(portio::programName())
+    {
+        portio::setProgramName(std::move(name));
+    }
+    ~ProgramNamed() { portio::setProgramName(before_); }
+    ProgramNamed(const ProgramNamed&) = delete;
+    ProgramNamed& operator=(const ProgramNamed&) = delete;
+
+private:
+    std::string before_;
+};
+
 TEST_P(AdviceNamesTheRunningProgram, NotTheWindow)
 {
-    const std::string before = portio::programName();
-    portio::setProgramName("tenvaro-lines");
-    const std::string message = GetParam().message();
-    portio::setProgramName(before);
+    const std::string message = [this] {
+        const ProgramNamed lines("tenvaro-lines");
+        return GetParam().message();
+    }();
     EXPECT_NE(message.find("tenvaro-lines"), std::string::npos) << message;
     EXPECT_EQ(message.find("Tenvaro"), std::string::npos) << message;
 }
