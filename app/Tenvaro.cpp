@@ -54,7 +54,7 @@ void guardThePort()
     ParPort1.SetRestoredNotice(PortGuard::restored);
     // A stand-in for a port that cannot be had touches nothing: no guard.
     if (!portio::startupOutcome().failure)
-        PortGuard::start(restoreFromSignal, "Tenvaro", ParPort1.EndFault());
+        PortGuard::start(restoreFromSignal, ParPort1.EndFault());
 }
 
 // The start-up messages, the window and the loop: 1 when the port asked for

@@ -1,7 +1,6 @@
 // Taking the port, guarding it and letting it go.
 #include "LinesPort.h"
 
-#include "LinesMessages.h"
 #include "PortAccess.h"
 #include "PortGuard.h"
 
@@ -35,7 +34,7 @@ LinesPort::LinesPort(Use use, std::string& notice)
     controller_.emplace(ParPort::Start::AsFound);
     controller_->SetRestoredNotice(PortGuard::restored);
     guarded.store(&*controller_);
-    PortGuard::start(restoreFromGuard, LinesMessages::kProgram, controller_->EndFault());
+    PortGuard::start(restoreFromGuard, controller_->EndFault());
 }
 
 LinesPort::~LinesPort()

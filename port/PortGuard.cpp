@@ -5,6 +5,7 @@
 #include "BackendSlot.h"
 #include "FileDescriptor.h"
 #include "PortMessages.h"
+#include "ProgramName.h"
 
 #include <atomic>
 #include <cerrno>
@@ -113,24 +114,25 @@ void sayRestored(const std::string& line)
     ::_exit(0);
 }
 
-void sayUnguarded(const char* program, int error)
+void sayUnguarded(int error)
 {
-    std::fprintf(stderr, "%s: %s\n", program, portio::unguardedMessage(program, error).c_str());
+    const std::string& program = portio::programName();
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), portio::unguardedMessage(program, error).c_str());
 }
 
 } // namespace
 
-void PortGuard::start(Restore restore, const char* program, const std::string& leftAlone)
+void PortGuard::start(Restore restore, const std::string& leftAlone)
 {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-        sayUnguarded(program, errno);
+        sayUnguarded(errno);
         return;
     }
     portio::FileDescriptor guardEnd(ends[0]);
     portio::FileDescriptor windowEnd(ends[1]);
-    const std::string line =
-        std::string(program) + ": " + portio::guardRestoredMessage(program, ::getpid(), leftAlone) + "\n";
+    const std::string& program = portio::programName();
+    const std::string line = program + ": " + portio::guardRestoredMessage(program, ::getpid(), leftAlone) + "\n";
 
     // Blocked from before the fork, so that no handler of the window's runs
     // in the guard before it has dropped them.
@@ -145,7 +147,7 @@ void PortGuard::start(Restore restore, const char* program, const std::string& l
     const int error = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (pid < 0) {
-        sayUnguarded(program, error);
+        sayUnguarded(error);
         return;
     }
     // Kept open until the process ends, whatever else ends first: its closing

@@ -33,11 +33,11 @@ public:
     using Restore = void (*)() noexcept;
 
     // Forks the guard; `restore` is what it runs when the window's process
-    // ended without restoring; `program` is how its messages name the
-    // program it guards; `leftAlone` is what that restore cannot put back
-    // (ParPort::EndFault), for its line to say. When it cannot be made, a line
+    // ended without restoring; `leftAlone` is what that restore cannot put
+    // back (ParPort::EndFault), for its line to say. Its lines name the
+    // program as portio::programName() does. When it cannot be made, a line
     // on stderr says so and the program goes on without it.
-    static void start(Restore restore, const char* program = "Tenvaro", const std::string& leftAlone = "");
+    static void start(Restore restore, const std::string& leftAlone = "");
 
     // Tells the guard the port is back as found. Async-signal-safe; does
     // nothing without a guard, inside the guard, or once it is gone.
