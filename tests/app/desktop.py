@@ -369,7 +369,7 @@ class NestedWeston(Desktop):
         # sent in one go went unanswered about one time in six here (why is
         # not known); pointed at first, none of eight did.
         self.host_move(*button)
-        subprocess.run(["xdotool", "click", "1"], env=self.host, capture_output=True, timeout=20)
+        self.host_press()
 
     def host_pixels(self, x, y, around):
         """The bytes of weston's picture in the square of `around` pixels
@@ -393,9 +393,9 @@ class NestedWeston(Desktop):
         subprocess.run(["xdotool", "mousemove", "0", "0", "mousemove", "--sync", str(x), str(y)], env=self.host,
                        capture_output=True, timeout=20)
 
-    def host_click(self, x, y):
-        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], env=self.host,
-                       capture_output=True, timeout=20)
+    def host_press(self):
+        """Clicks where host_move left the pointer."""
+        subprocess.run(["xdotool", "click", "1"], env=self.host, capture_output=True, timeout=20)
 
     def settled_box(self, timeout=15):
         """drawn_box() once two pictures running agree on it."""

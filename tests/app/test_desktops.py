@@ -42,7 +42,7 @@ def maximise_button(weston, box, log):
     weston.host_move(x, y)
     at = re.compile(rf"wl_pointer@\d+\.(?:enter|motion)\(.*, {x - left}\.0+, {y - top}\.0+\)")
     wait_for(lambda: OnWayland.requests(log, at), "the pointer over the maximise button")
-    weston.host_click(x, y)
+    weston.host_press()
 
 
 # Each row: how the window is asked to grow; None asks nothing.
