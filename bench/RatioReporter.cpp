@@ -9,11 +9,26 @@ RatioReporter::RatioReporter(std::vector<std::pair<std::string, std::string>> pa
 {
 }
 
+namespace {
+
+// A run that ended in an error or was skipped has no time to compare.
+// Google Benchmark 1.8 replaced the run's error flag with a skip state.
+template <typename R>
+bool measured(const R& run)
+{
+    if constexpr (requires { run.skipped; })
+        return !run.skipped;
+    else
+        return !run.error_occurred;
+}
+
+} // namespace
+
 void RatioReporter::ReportRuns(const std::vector<Run>& runs)
 {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-        if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+        if (run.run_type == Run::RT_Iteration && measured(run))
             nanoseconds_[run.benchmark_name()] = run.GetAdjustedCPUTime();
     }
 }

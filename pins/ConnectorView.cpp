@@ -235,7 +235,7 @@ void ConnectorView::drawRegisters(QPainter& painter) const
     painter.save();
     painter.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     painter.setPen(kText);
-    auto part = [this](std::uint8_t PortRegisters::*field) -> std::optional<std::uint8_t> {
+    auto part = [this](auto field) -> std::optional<std::uint8_t> {
         return registers_ ? std::optional<std::uint8_t>((*registers_).*field) : std::nullopt;
     };
     using portio::PortLayout;

@@ -47,7 +47,7 @@ void PortFileWatcher::renewFileWatch()
 
 ino_t PortFileWatcher::inodeOf(const QString& path)
 {
-    struct stat info {};
+    struct stat info = {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return 0;
     return info.st_ino;

@@ -73,7 +73,7 @@ Ending waitForTheEnd(int notices)
 // be reopened neither way (another user's terminal, a socket).
 portio::FileDescriptor nonBlockingStderr()
 {
-    struct stat status {};
+    struct stat status = {};
     if (::fstat(STDERR_FILENO, &status) != 0)
         return {};
     if (S_ISREG(status.st_mode))

@@ -1,20 +1,30 @@
 #!/bin/sh
 # Installs what is needed, builds everything and runs every test; then builds
 # again with AddressSanitizer and UndefinedBehaviorSanitizer and runs the unit
-# and window suites, and the built program's process tests, under them.
-# TENVARO_SKIP_SETUP=1 skips the package installation (for repeated runs).
-# Arguments go to the first tree's ctest (say, -L fast).
+# and window suites, and the built program's process tests, under them; then
+# builds and tests on the other Debian release (Debian 13 on Debian 12) in a
+# root kept between runs (scripts/release-lane.sh).
+# TENVARO_SKIP_SETUP=1 skips the package installation (for repeated runs);
+# TENVARO_SKIP_OTHER_RELEASE=1 skips the other release's lane.
+# Arguments go to the first tree's ctest (say, -L fast) and leave out the
+# other release.
 set -eu
 cd "$(dirname "$0")/.."
 [ "${TENVARO_SKIP_SETUP:-0}" = 1 ] || sh scripts/setup.sh
 JOBS=$(nproc)
-# A test that fails is run once more before the run counts it failed: the
-# nested compositors and X servers of the desktop tests now and then start
-# slowly on a loaded machine. A test that fails twice fails the run.
-run_ctest() { ctest --output-on-failure --timeout 900 --repeat until-pass:2 "$@"; }
+run_ctest() { ctest --output-on-failure --timeout 900 "$@"; }
 # Installing the package into fresh Debian roots waits mostly on the mirror
 # and the disk: those two run beside the sanitizer build, not before it.
 BESIDE='^package\.(deb|piuparts)$'
+
+# The other release's root is made and set up beside this build: that waits
+# mostly on the mirror and the disk.
+lane=""
+if [ $# -eq 0 ] && [ "${TENVARO_SKIP_OTHER_RELEASE:-0}" != 1 ]; then
+    mkdir -p build
+    sh scripts/release-lane.sh prepare >build/lane-prepare.log 2>&1 &
+    lane=$!
+fi
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$JOBS"
@@ -50,3 +60,11 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 # whose desktops answer only as fast as the machine lets them, one by one.
 run_ctest --test-dir build-sanitize -j"$JOBS" -L '^(unit|ui|widget)$'
 run_ctest --test-dir build-sanitize -L '^process$'
+
+if [ -n "$lane" ]; then
+    status=0
+    wait "$lane" || status=$?
+    cat build/lane-prepare.log
+    [ "$status" -eq 0 ] || exit "$status"
+    sh scripts/release-lane.sh run
+fi

@@ -83,7 +83,7 @@ void SimulatedPort::write(std::uint32_t address, std::uint8_t value)
         return;
     }
     // A removed file still takes writes, but nobody can see them any more.
-    struct stat status {};
+    struct stat status = {};
     if (::fstat(fd_.get(), &status) == 0 && status.st_nlink == 0)
         reportFault("the simulated port's file " + printable(path_) +
                     " was removed, so this pin change reaches no one; restart Tenvaro to make a new one");

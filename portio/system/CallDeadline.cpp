@@ -14,7 +14,7 @@ constexpr int kSignal = SIGALRM;
 // of the program's own exists), for the handler to tell its signal from others.
 std::atomic<const CallDeadline*> running{nullptr};
 std::atomic<bool> fired{false};
-struct sigaction forwarded {};
+struct sigaction forwarded = {};
 
 } // namespace
 
@@ -22,7 +22,7 @@ CallDeadline::CallDeadline(std::chrono::milliseconds delay)
 {
     fired = false;
     running = this;
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_sigaction = interrupt;
     action.sa_flags = SA_SIGINFO; // no SA_RESTART: the call is to fail with EINTR
     sigemptyset(&action.sa_mask);
@@ -34,7 +34,7 @@ CallDeadline::CallDeadline(std::chrono::milliseconds delay)
     sigaddset(&unblock, kSignal);
     ::pthread_sigmask(SIG_UNBLOCK, &unblock, &previousMask_);
 
-    struct sigevent event {};
+    struct sigevent event = {};
     event.sigev_notify = SIGEV_THREAD_ID;
     event.sigev_signo = kSignal;
     event.sigev_value.sival_ptr = this;

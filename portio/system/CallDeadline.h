@@ -28,7 +28,7 @@ public:
 private:
     static void interrupt(int signal, siginfo_t* info, void* context);
 
-    struct sigaction previous_ {};
+    struct sigaction previous_ = {};
     sigset_t previousMask_{};
     timer_t timer_{};
     bool armed_ = false;

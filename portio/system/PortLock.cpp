@@ -92,7 +92,7 @@ FileDescriptor openShared(int directory, const std::string& name)
     // its lock is then refused, instead of both going on without it.
     for (int attempt = 0; attempt < 3; ++attempt) {
         FileDescriptor fd(::openat(directory, name.c_str(), kOpenFlags));
-        struct stat file {};
+        struct stat file = {};
         if (fd && ::fstat(fd.get(), &file) == 0 && isSharedLock(file))
             return fd;
         if (fd || errno == ELOOP) {
@@ -116,7 +116,7 @@ FileDescriptor openShared(int directory, const std::string& name)
 FileDescriptor openSharedAsUser(int directory, const std::string& name)
 {
     FileDescriptor fd(::openat(directory, name.c_str(), kOpenFlags));
-    struct stat file {};
+    struct stat file = {};
     if (fd && ::fstat(fd.get(), &file) == 0 && isSharedLock(file))
         return fd;
     return {};
@@ -131,7 +131,7 @@ PortLock::PortLock(std::string path)
     // the start, so nobody else can open it to hold the lock.
     , fd_(openFound(findRegularFile(path_, kWhat, Links::Refuse, true, kLockMode), O_RDONLY, kWhat, path_))
 {
-    struct stat file {};
+    struct stat file = {};
     if (::fstat(fd_.get(), &file) != 0) {
         const int error = errno;
         throw PortError::systemCall(PortError::Kind::Unavailable, "examine", lockFacts(path_), error);
@@ -156,7 +156,7 @@ void PortLock::lock()
     if (take())
         return;
     const int error = errno;
-    struct stat file {};
+    struct stat file = {};
     const std::optional<long> pid =
         ::fstat(fd_.get(), &file) == 0 ? lockHolder(file.st_dev, file.st_ino) : std::nullopt;
     if (error != EWOULDBLOCK)
@@ -174,7 +174,7 @@ std::unique_ptr<PortLock> PortLock::forRealPort(const std::string& name, const s
     if (::geteuid() == 0)
         ::mkdir(sharedDirectory.c_str(), 0755); // root's from the start; kept when it is there
     const FileDescriptor directory(::open(sharedDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat status {};
+    struct stat status = {};
     if (directory && ::fstat(directory.get(), &status) == 0 && rootControls(status)) {
         FileDescriptor fd =
             ::geteuid() == 0 ? openShared(directory.get(), sharedName) : openSharedAsUser(directory.get(), sharedName);

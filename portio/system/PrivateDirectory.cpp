@@ -23,7 +23,7 @@ constexpr mode_t kPrivateMode = 0700;
 // in a sticky /tmp only its owner can replace it.
 bool ownPrivate(const std::string& path)
 {
-    struct stat status {};
+    struct stat status = {};
     if (::lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
         return false;
     return (status.st_mode & 077) == 0 || ::chmod(path.c_str(), kPrivateMode) == 0;
@@ -31,7 +31,7 @@ bool ownPrivate(const std::string& path)
 
 bool usableRuntimeDirectory(const char* path)
 {
-    struct stat status {};
+    struct stat status = {};
     return path && *path == '/' && ::stat(path, &status) == 0 && S_ISDIR(status.st_mode) &&
            status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }

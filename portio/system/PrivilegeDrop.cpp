@@ -80,7 +80,7 @@ std::string joinGroups(const Invoker& user)
 
 bool ownedDirectory(const char* path, uid_t uid)
 {
-    struct stat status {};
+    struct stat status = {};
     return path && *path && ::stat(path, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == uid;
 }
 

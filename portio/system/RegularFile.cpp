@@ -67,7 +67,7 @@ void refuseUnlessOwnRegular(const struct stat& status, PortFacts file)
 
 struct stat statusOf(const FileDescriptor& fd, const PortFacts& file)
 {
-    struct stat status {};
+    struct stat status = {};
     if (::fstat(fd.get(), &status) != 0)
         failed("examine", file, errno);
     return status;

@@ -51,4 +51,4 @@ prepare_root
 [ "${3:-}" = "--prepare-root" ] && exit 0
 [ -f "$DEB" ] || fail "no package at $DEB (the test package.build makes it)"
 install_and_run
-echo "PASSED: the package installs on a fresh Debian 12 root and both programs start there"
+echo "PASSED: the package installs on a fresh Debian $CODENAME root and both programs start there"

@@ -1,5 +1,5 @@
 #!/bin/sh
-# piuparts on the built package: in a clean Debian 12 root it installs the
+# piuparts on the built package: in a clean root of the release that built it it installs the
 # package with its dependencies, removes and purges it, and fails on any
 # error and on anything left behind.
 #
@@ -29,7 +29,7 @@ prepare_base_tarball
 
 rm -f "$LOG"
 # Its log's lines begin with the time since it started ("0m24.3s INFO: ...").
-piuparts --basetgz="$BASE_TARBALL" --distribution=bookworm --keep-sources-list --log-file="$LOG" "$DEB" >/dev/null 2>&1 ||
+piuparts --basetgz="$BASE_TARBALL" --distribution="$CODENAME" --keep-sources-list --log-file="$LOG" "$DEB" >/dev/null 2>&1 ||
     { sed -n '/^ *[0-9]*m[0-9.]*s \(ERROR\|FAIL\)/,$p' "$LOG" | head -60; fail "piuparts fails the package (log: $LOG)"; }
 sed -n 's/^ *\([0-9]*m[0-9.]*s\) INFO: \(Installation of .*\|PASS: .*\)/\1 \2/p' "$LOG"
-echo "PASSED: piuparts installs, removes and purges the package cleanly on Debian 12"
+echo "PASSED: piuparts installs, removes and purges the package cleanly on Debian $CODENAME"

@@ -214,7 +214,7 @@ TEST(BackendSelector, ThroughSudoTheNamedFilesAreTheInvokingUsers)
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
     for (const char* file : {"trace", "port", "port.lock"}) {
-        struct stat made {};
+        struct stat made = {};
         ASSERT_EQ(::stat(dir.file(file).c_str(), &made), 0) << file;
         EXPECT_EQ(made.st_uid, 65534u) << file << " was made as root";
     }

@@ -26,14 +26,14 @@ protected:
     void SetUp() override
     {
         caught = 0;
-        struct sigaction action {};
+        struct sigaction action = {};
         action.sa_handler = count;
         sigemptyset(&action.sa_mask);
         ::sigaction(SIGALRM, &action, &previous_);
     }
     void TearDown() override { ::sigaction(SIGALRM, &previous_, nullptr); }
 
-    struct sigaction previous_ {};
+    struct sigaction previous_ = {};
 };
 
 TEST_F(OwnHandler, AReadNobodyAnswersIsInterruptedOnceTheDelayIsOver)

@@ -55,14 +55,14 @@ long refusedHolder(const std::string& path)
 
 mode_t modeOf(const std::string& path)
 {
-    struct stat status {};
+    struct stat status = {};
     ::lstat(path.c_str(), &status);
     return status.st_mode & 07777;
 }
 
 uid_t ownerOf(const std::string& path)
 {
-    struct stat status {};
+    struct stat status = {};
     ::lstat(path.c_str(), &status);
     return status.st_uid;
 }

@@ -153,196 +153,188 @@ TEST_P(NamesItsFacts, PrintableAndInOneSentence)
     EXPECT_EQ(message.find('\n'), std::string::npos) << message;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Problems, NamesItsFacts,
-    ::testing::Values(
-        FactsCase{"no_port",
-                  Problem::NoPort,
-                  facts([](PortFacts& f) {
-                      f.base = 0x278;
-                      f.listed = {0x378, 0x3BC};
-                  }),
-                  0,
-                  {"0x278", "0x378", "0x3BC", "TENVARO_PORT"}},
-        FactsCase{"held",
-                  Problem::Held,
-                  facts([](PortFacts& f) {
-                      f.base = 0x378;
-                      f.device = "/dev/parport\x1b"
-                                 "0";
-                      f.holders = {"the lp printer driver (lp0), printing"};
-                  }),
-                  0,
-                  {"0x378", "/dev/parport\\x1B0", "the lp printer driver (lp0), printing", "wait until the printer"}},
-        FactsCase{"foreign_range",
-                  Problem::ForeignRange,
-                  facts([](PortFacts& f) {
-                      f.base = 0x3F8;
-                      f.owner = "\x1b[2Jserial";
-                      f.first = 0x3F8;
-                      f.last = 0x3FF;
-                  }),
-                  0,
-                  {"0x3F8-0x3FF", "\\x1B[2Jserial", "TENVARO_PORT"}},
-        FactsCase{"system_range",
-                  Problem::SystemRange,
-                  facts([](PortFacts& f) { f.base = 0x60; }),
-                  0,
-                  {"0x60", "TENVARO_PORT"}},
-        FactsCase{"empty_bus", Problem::EmptyBus, facts([](PortFacts& f) { f.base = 0x3BC; }), 0, {"0x3BC"}},
-        FactsCase{"in_use",
-                  Problem::InUse,
-                  facts([](PortFacts& f) {
-                      f.base = 0x378;
-                      f.holderPid = 4242;
-                  }),
-                  0,
-                  {"0x378", "4242"}},
-        FactsCase{"in_use_named",
-                  Problem::InUse,
-                  facts([](PortFacts& f) {
-                      f.base = 0x378;
-                      f.holderPid = 4242;
-                      f.holderName = "x\x1b";
-                  }),
-                  0,
-                  {"0x378", "4242", "x\\x1B"}},
-        FactsCase{"direct_held",
-                  Problem::DirectHeld,
-                  facts([](PortFacts& f) {
-                      f.base = 0x378;
-                      f.holders = {"Tenvaro (process 7)"};
-                  }),
-                  0,
-                  {"0x378", "Tenvaro (process 7)"}},
-        FactsCase{"blind_table", Problem::BlindTable, facts([](PortFacts& f) { f.base = 0x2E8; }), 0, {"0x2E8"}},
-        FactsCase{"no_shared_lock",
-                  Problem::NoSharedLock,
-                  facts([](PortFacts& f) { f.path = "/run/tenvaro/tenvaro-378.lock"; }),
-                  0,
-                  {"/run/tenvaro/tenvaro-378.lock"}},
-        FactsCase{"second_name",
-                  Problem::SecondName,
-                  facts([](PortFacts& f) {
-                      f.what = "the trace file";
-                      f.path = "/tmp/t";
-                      f.names = 3;
-                      f.link = "/tmp/t";
-                  }),
-                  0,
-                  {"the trace file /tmp/t", "3 names"}},
-        FactsCase{"in_use_simulated",
-                  Problem::InUse,
-                  facts([](PortFacts& f) {
-                      f.path = "/tmp/p\x1b";
-                      f.holderPid = 4242;
-                  }),
-                  0,
-                  {"/tmp/p\\x1B", "4242"}},
-        FactsCase{"locked",
-                  Problem::Locked,
-                  facts([](PortFacts& f) {
-                      f.path = "/run/l.lock";
-                      f.holderPid = 7;
-                  }),
-                  0,
-                  {"/run/l.lock", "7"}},
-        FactsCase{"others_file",
-                  Problem::OthersFile,
-                  facts([](PortFacts& f) {
-                      f.what = "the trace file";
-                      f.path = "/tmp/t";
-                      f.fileOwner = 65534;
-                  }),
-                  0,
-                  {"the trace file /tmp/t", "65534"}},
-        FactsCase{"link_through",
-                  Problem::LinkThrough,
-                  facts([](PortFacts& f) {
-                      f.what = "the trace file";
-                      f.path = "/tmp/d/t";
-                      f.link = "/tmp/d";
-                      f.target = "/home/v";
-                      f.fileOwner = 1001;
-                  }),
-                  0,
-                  {"the trace file /tmp/d/t", "/tmp/d,", "/home/v", "1001"}},
-        FactsCase{"dangling_link",
-                  Problem::DanglingLink,
-                  facts([](PortFacts& f) {
-                      f.what = "the simulated port";
-                      f.path = "/tmp/p";
-                      f.link = "/tmp/p";
-                      f.target = "/tmp/gone";
-                  }),
-                  0,
-                  {"the simulated port /tmp/p", "/tmp/gone"}},
-        FactsCase{"truncated", Problem::Truncated, facts([](PortFacts& f) { f.path = "/tmp/p"; }), 0, {"/tmp/p"}},
-        FactsCase{"unknown_backend",
-                  Problem::UnknownBackend,
-                  facts(
-                      [](PortFacts& f) {
-                          f.variable = "TENVARO_PORTIO";
-                          f.value = "lpt\x1b";
-                          f.detail = "a, b";
-                      }),
-                  0,
-                  {"TENVARO_PORTIO=lpt\\x1B", "a, b"}},
-        FactsCase{"ioperm_refused",
-                  Problem::SystemCall,
-                  facts(
-                      [](PortFacts& f) {
-                          f.base = 0x378;
-                          f.resource = Resource::IoPermission;
-                          f.operation = "reach the port registers at";
-                      }),
-                  EPERM,
-                  {"0x378", "ioperm"}},
-        FactsCase{"through_proc",
-                  Problem::SystemCall,
-                  facts(
-                      [](PortFacts& f) {
-                          f.what = "the lock file";
-                          f.path = "/tmp/l";
-                          f.operation = "open";
-                          f.via = "/proc/self/fd/5";
-                      }),
-                  ENOENT,
-                  {"the lock file /tmp/l", "/proc/self/fd/5"}},
-        FactsCase{"trace_setting",
-                  Problem::SystemCall,
-                  facts(
-                      [](PortFacts& f) {
-                          f.what = "the trace file";
-                          f.path = "/x/t";
-                          f.operation = "open";
-                          f.setting = portio::Setting::Trace;
-                      }),
-                  ENOENT,
-                  {"TENVARO_PORTIO_TRACE", "the trace file /x/t"}},
-        FactsCase{"backend_setting",
-                  Problem::NoPort,
-                  facts(
-                      [](PortFacts& f) {
-                          f.base = 0x278;
-                          f.setting = portio::Setting::Backend;
-                          f.value = "ppdev";
-                          f.otherPorts = {{"/dev/parport0", 0x378, {}}};
-                          f.usbPrinters = {"/dev/usb/lp0"};
-                      }),
-                  0,
-                  {"TENVARO_PORTIO=ppdev", "0x278", "/dev/parport0 at 0x378", "/dev/usb/lp0"}},
-        FactsCase{"simulated_setting",
-                  Problem::SystemCall,
-                  facts(
-                      [](PortFacts& f) {
-                          f.path = "/x/p.lock";
-                          f.operation = "open";
-                          f.setting = portio::Setting::SimulatedLocation;
-                      }),
-                  ENOENT,
-                  {"/x/p.lock", "TENVARO_PORTIO_SIM"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+const FactsCase kFactsCases[] = {
+    FactsCase{"no_port",
+              Problem::NoPort,
+              facts([](PortFacts& f) {
+                  f.base = 0x278;
+                  f.listed = {0x378, 0x3BC};
+              }),
+              0,
+              {"0x278", "0x378", "0x3BC", "TENVARO_PORT"}},
+    FactsCase{"held",
+              Problem::Held,
+              facts([](PortFacts& f) {
+                  f.base = 0x378;
+                  f.device = "/dev/parport\x1b"
+                             "0";
+                  f.holders = {"the lp printer driver (lp0), printing"};
+              }),
+              0,
+              {"0x378", "/dev/parport\\x1B0", "the lp printer driver (lp0), printing", "wait until the printer"}},
+    FactsCase{"foreign_range",
+              Problem::ForeignRange,
+              facts([](PortFacts& f) {
+                  f.base = 0x3F8;
+                  f.owner = "\x1b[2Jserial";
+                  f.first = 0x3F8;
+                  f.last = 0x3FF;
+              }),
+              0,
+              {"0x3F8-0x3FF", "\\x1B[2Jserial", "TENVARO_PORT"}},
+    FactsCase{
+        "system_range", Problem::SystemRange, facts([](PortFacts& f) { f.base = 0x60; }), 0, {"0x60", "TENVARO_PORT"}},
+    FactsCase{"empty_bus", Problem::EmptyBus, facts([](PortFacts& f) { f.base = 0x3BC; }), 0, {"0x3BC"}},
+    FactsCase{"in_use",
+              Problem::InUse,
+              facts([](PortFacts& f) {
+                  f.base = 0x378;
+                  f.holderPid = 4242;
+              }),
+              0,
+              {"0x378", "4242"}},
+    FactsCase{"in_use_named",
+              Problem::InUse,
+              facts([](PortFacts& f) {
+                  f.base = 0x378;
+                  f.holderPid = 4242;
+                  f.holderName = "x\x1b";
+              }),
+              0,
+              {"0x378", "4242", "x\\x1B"}},
+    FactsCase{"direct_held",
+              Problem::DirectHeld,
+              facts([](PortFacts& f) {
+                  f.base = 0x378;
+                  f.holders = {"Tenvaro (process 7)"};
+              }),
+              0,
+              {"0x378", "Tenvaro (process 7)"}},
+    FactsCase{"blind_table", Problem::BlindTable, facts([](PortFacts& f) { f.base = 0x2E8; }), 0, {"0x2E8"}},
+    FactsCase{"no_shared_lock",
+              Problem::NoSharedLock,
+              facts([](PortFacts& f) { f.path = "/run/tenvaro/tenvaro-378.lock"; }),
+              0,
+              {"/run/tenvaro/tenvaro-378.lock"}},
+    FactsCase{"second_name",
+              Problem::SecondName,
+              facts([](PortFacts& f) {
+                  f.what = "the trace file";
+                  f.path = "/tmp/t";
+                  f.names = 3;
+                  f.link = "/tmp/t";
+              }),
+              0,
+              {"the trace file /tmp/t", "3 names"}},
+    FactsCase{"in_use_simulated",
+              Problem::InUse,
+              facts([](PortFacts& f) {
+                  f.path = "/tmp/p\x1b";
+                  f.holderPid = 4242;
+              }),
+              0,
+              {"/tmp/p\\x1B", "4242"}},
+    FactsCase{"locked",
+              Problem::Locked,
+              facts([](PortFacts& f) {
+                  f.path = "/run/l.lock";
+                  f.holderPid = 7;
+              }),
+              0,
+              {"/run/l.lock", "7"}},
+    FactsCase{"others_file",
+              Problem::OthersFile,
+              facts([](PortFacts& f) {
+                  f.what = "the trace file";
+                  f.path = "/tmp/t";
+                  f.fileOwner = 65534;
+              }),
+              0,
+              {"the trace file /tmp/t", "65534"}},
+    FactsCase{"link_through",
+              Problem::LinkThrough,
+              facts([](PortFacts& f) {
+                  f.what = "the trace file";
+                  f.path = "/tmp/d/t";
+                  f.link = "/tmp/d";
+                  f.target = "/home/v";
+                  f.fileOwner = 1001;
+              }),
+              0,
+              {"the trace file /tmp/d/t", "/tmp/d,", "/home/v", "1001"}},
+    FactsCase{"dangling_link",
+              Problem::DanglingLink,
+              facts([](PortFacts& f) {
+                  f.what = "the simulated port";
+                  f.path = "/tmp/p";
+                  f.link = "/tmp/p";
+                  f.target = "/tmp/gone";
+              }),
+              0,
+              {"the simulated port /tmp/p", "/tmp/gone"}},
+    FactsCase{"truncated", Problem::Truncated, facts([](PortFacts& f) { f.path = "/tmp/p"; }), 0, {"/tmp/p"}},
+    FactsCase{"unknown_backend",
+              Problem::UnknownBackend,
+              facts([](PortFacts& f) {
+                  f.variable = "TENVARO_PORTIO";
+                  f.value = "lpt\x1b";
+                  f.detail = "a, b";
+              }),
+              0,
+              {"TENVARO_PORTIO=lpt\\x1B", "a, b"}},
+    FactsCase{"ioperm_refused",
+              Problem::SystemCall,
+              facts([](PortFacts& f) {
+                  f.base = 0x378;
+                  f.resource = Resource::IoPermission;
+                  f.operation = "reach the port registers at";
+              }),
+              EPERM,
+              {"0x378", "ioperm"}},
+    FactsCase{"through_proc",
+              Problem::SystemCall,
+              facts([](PortFacts& f) {
+                  f.what = "the lock file";
+                  f.path = "/tmp/l";
+                  f.operation = "open";
+                  f.via = "/proc/self/fd/5";
+              }),
+              ENOENT,
+              {"the lock file /tmp/l", "/proc/self/fd/5"}},
+    FactsCase{"trace_setting",
+              Problem::SystemCall,
+              facts([](PortFacts& f) {
+                  f.what = "the trace file";
+                  f.path = "/x/t";
+                  f.operation = "open";
+                  f.setting = portio::Setting::Trace;
+              }),
+              ENOENT,
+              {"TENVARO_PORTIO_TRACE", "the trace file /x/t"}},
+    FactsCase{"backend_setting",
+              Problem::NoPort,
+              facts([](PortFacts& f) {
+                  f.base = 0x278;
+                  f.setting = portio::Setting::Backend;
+                  f.value = "ppdev";
+                  f.otherPorts = {{"/dev/parport0", 0x378, {}}};
+                  f.usbPrinters = {"/dev/usb/lp0"};
+              }),
+              0,
+              {"TENVARO_PORTIO=ppdev", "0x278", "/dev/parport0 at 0x378", "/dev/usb/lp0"}},
+    FactsCase{"simulated_setting",
+              Problem::SystemCall,
+              facts([](PortFacts& f) {
+                  f.path = "/x/p.lock";
+                  f.operation = "open";
+                  f.setting = portio::Setting::SimulatedLocation;
+              }),
+              ENOENT,
+              {"/x/p.lock", "TENVARO_PORTIO_SIM"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Problems, NamesItsFacts, ::testing::ValuesIn(kFactsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- advice that names the program to start ----
 

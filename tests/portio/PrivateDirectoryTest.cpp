@@ -45,7 +45,7 @@ private:
 
 struct stat statusOf(const std::string& path)
 {
-    struct stat status {};
+    struct stat status = {};
     ::lstat(path.c_str(), &status);
     return status;
 }

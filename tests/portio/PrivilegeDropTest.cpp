@@ -45,9 +45,10 @@ std::string valueOr(const char* name, const char* none)
     return value ? value : none;
 }
 
+using Environment = std::map<std::string, std::string>;
+
 // What the child found after dropPrivileges ran in it with `environment`.
-std::string dropInChild(
-    const std::map<std::string, std::string>& environment, const std::function<void()>& prepare = [] {})
+std::string dropInChild(const Environment& environment, const std::function<void()>& prepare = nullptr)
 {
     Pipe out;
     const pid_t child = ::fork();
@@ -57,7 +58,8 @@ std::string dropInChild(
             ::unsetenv(name);
         for (const auto& [name, value] : environment)
             ::setenv(name.c_str(), value.c_str(), 1);
-        prepare();
+        if (prepare)
+            prepare();
         const std::string said = portio::dropPrivileges();
         const std::string text = "said: " + said + "\n" + identity() + "HOME " + valueOr("HOME", "unset") +
                                  "\nXDG_RUNTIME_DIR " + valueOr("XDG_RUNTIME_DIR", "unset") + "\n" + "setuid(0) " +

@@ -295,14 +295,14 @@ TEST_P(SwappedAfterTheLook, OpensTheFileLookedAtAndNothingElse)
     const std::string path = dir.file("trace");
     writeBytes(path, {'o', 'l', 'd'});
     const portio::FileDescriptor found = portio::findRegularFile(path, "the trace file", Links::Follow, true);
-    struct stat looked {};
+    struct stat looked = {};
     ASSERT_EQ(::fstat(found.get(), &looked), 0);
 
     std::filesystem::rename(path, dir.file("moved"));
     GetParam().swapIn(path);
 
     const portio::FileDescriptor opened = portio::openFound(found, O_WRONLY | O_APPEND, "the trace file", path);
-    struct stat status {};
+    struct stat status = {};
     ASSERT_EQ(::fstat(opened.get(), &status), 0);
     EXPECT_TRUE(S_ISREG(status.st_mode));
     EXPECT_EQ(status.st_ino, looked.st_ino);
