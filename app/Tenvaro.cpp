@@ -11,6 +11,7 @@
 #include "PortGuard.h"
 #include "SignalBridge.h"
 #include "StandardStreams.h"
+#include "WaylandLoss.h"
 #include "main.h"
 
 #ifdef TENVARO_FAULT_INJECTION
@@ -90,6 +91,7 @@ int main(int argc, char* argv[])
         return *refused; // before the guard, Qt or any window: the port was never touched
     guardThePort();
     DesktopPlatform::preferX11();
+    WaylandLoss::install();
     std::optional<PlatformStart> platformStart(std::in_place, [] { ParPort1.Restore(); });
     Application app(qtArgc, qtArgv);
     platformStart.reset();

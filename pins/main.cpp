@@ -4,6 +4,7 @@
 #include "PlatformStart.h"
 #include "PortError.h"
 #include "ProgramName.h"
+#include "WaylandLoss.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -27,6 +28,7 @@ int main(int argc, char* argv[])
     if (MonitorLauncher::onlyAnswers(MonitorLauncher::arguments(argc, argv)))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);          // the help or the version, over ssh without -X too
     int qtArgc = qtReadsArguments ? argc : std::min(argc, 1); // the program's name alone otherwise
+    WaylandLoss::install();
     // Without a display: one line saying what is missing, not Qt's abort.
     std::optional<PlatformStart> platformStart(std::in_place, [] {});
     QApplication app(qtArgc, argv);

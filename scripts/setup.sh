@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs every Debian package Tenvaro needs to build, run and test.
-# Run as root (or through sudo) on Debian 12.
+# Run as root (or through sudo) on Debian 12 or 13.
 set -eu
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
@@ -13,7 +13,7 @@ $SUDO apt-get install -y -q --no-install-recommends \
     libgtest-dev libgmock-dev libbenchmark-dev \
     xvfb xauth x11-utils xdotool wmctrl openbox icewm imagemagick hyperfine strace weston qt6-wayland \
     mutter xwayland dbus-daemon \
-    qemu-system-x86 busybox-static cpio kmod udev acl \
+    qemu-system-x86 busybox-static cpio kmod xz-utils zstd udev acl \
     python3 libsm-dev libice-dev libxcb1-dev \
     dpkg-dev fakeroot file debootstrap \
     debhelper devscripts lintian appstream desktop-file-utils \

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Fetches Debian's stock kernel (the one linux-image-amd64 depends on) and
 # keeps only what the virtual machine test boots: vmlinuz and the parport,
-# parport_pc, ppdev and lp modules, in DIR. Unpacked with dpkg-deb into a
+# parport_pc, ppdev and lp modules, in DIR, uncompressed (Debian 13 ships
+# them compressed with xz, which the guest's insmod does not read; Debian 12
+# does not compress them). Unpacked with dpkg-deb into a
 # scratch folder: installing the package on the host would pull in an initramfs
 # generator and upgrade system packages. Does nothing when DIR is complete.
 set -eu
@@ -28,8 +30,13 @@ dpkg-deb -x "$deb" "$scratch/tree"
 cp "$scratch"/tree/boot/vmlinuz-* "$dir/vmlinuz"
 mkdir -p "$dir/modules"
 for module in parport parport_pc ppdev lp; do
-    found=$(find "$scratch/tree" -name "$module.ko" | head -n 1)
+    found=$(find "$scratch/tree" \( -name "$module.ko" -o -name "$module.ko.xz" -o -name "$module.ko.zst" \) |
+        head -n 1)
     [ -n "$found" ] || { echo "fetch-kernel: $package has no $module.ko" >&2; exit 1; }
-    cp "$found" "$dir/modules/"
+    case $found in
+    *.xz) xz -dc "$found" >"$dir/modules/$module.ko" ;;
+    *.zst) zstd -qdc "$found" >"$dir/modules/$module.ko" ;;
+    *) cp "$found" "$dir/modules/" ;;
+    esac
 done
 echo "$package" >"$dir/kernel-package"

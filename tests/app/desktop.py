@@ -162,14 +162,27 @@ class Desktop:
     def run_bytes(self, *command):
         return subprocess.run(command, env=self.env, capture_output=True, timeout=20, check=True).stdout
 
-    def windows(self, name="^Tenvaro$"):
-        result = self.run("xdotool", "search", "--onlyvisible", "--name", name)
+    def windows(self, program="Tenvaro", pid=None):
+        """The shown windows a program made, found by what the program sets
+        itself: its WM_CLASS, or with `pid` its _NET_WM_PID. Not by title: a
+        window manager may give its frames the client's title (mutter 48
+        draws them in a client of its own)."""
+        criteria = ["--pid", str(pid)] if pid is not None else ["--class", f"^{re.escape(program)}$"]
+        return self._search(*criteria)
+
+    def titled(self, title):
+        """The shown windows whose title is `title`, whoever made them."""
+        return self._search("--name", f"^{re.escape(title)}$")
+
+    def _search(self, *criteria):
+        result = self.run("xdotool", "search", "--onlyvisible", *criteria)
         return [line for line in result.stdout.split() if line]
 
-    def wait_for_windows(self, count=1, name="^Tenvaro$", timeout=15):
-        self._wait_for(lambda: len(self.windows(name)) >= count and self._settled(self.windows(name)),
-                       f"{count} window(s) named {name}, framed and one of them focused", timeout)
-        return self.windows(name)
+    def wait_for_windows(self, count=1, program="Tenvaro", pid=None, timeout=15):
+        self._wait_for(lambda: len(self.windows(program, pid)) >= count and self._settled(self.windows(program, pid)),
+                       f"{count} window(s) of {program if pid is None else pid}, framed and one of them focused",
+                       timeout)
+        return self.windows(program, pid)
 
     def _settled(self, windows):
         """The window manager has framed every one of `windows` (its frame
@@ -254,7 +267,7 @@ class Desktop:
         for run in self.runs:
             lines = run.trace_lines()
             states.append((run.process.poll() is None, len(lines), lines[-1] if lines else ""))
-        return self.windows(".*"), states
+        return self._search("--name", ".*"), states
 
     def close_box(self, window):
         self.run("wmctrl", "-i", "-c", window)

@@ -181,8 +181,7 @@ class OnX11(unittest.TestCase):
             with self.subTest(entry):
                 run = Run(binary, desktop, args=args)
                 self.addCleanup(run.cleanup)
-                title = "^Tenvaro$" if binary == TENVARO else "^tenvaro-pins$"
-                [window] = desktop.wait_for_windows(name=title)
+                [window] = desktop.wait_for_windows(pid=run.process.pid)
                 wm_class = re.search(r'= "([^"]*)", "([^"]*)"', desktop.run("xprop", "-id", window, "WM_CLASS").stdout)
                 self.assertEqual(wm_class.group(2), startup_wm_class(entry))
 

@@ -87,7 +87,7 @@ class OnTheDesktop(DesktopCase):
 
         run = self.start(args=["-qwindowtitle", "X", "-reverse", "-style", "windows", "-platform", "bogus"])
         window, geometry = shown(run)
-        self.assertEqual(self.desktop.windows("^X$"), [])
+        self.assertEqual(self.desktop.titled("X"), [])
         self.assertEqual(geometry, plain_geometry)
         # Drawn as slowly as the first, perhaps: until it looks the same.
         wait_for(lambda: self.desktop.picture(window) == plain_shot,
