@@ -39,5 +39,8 @@ bool FixedWindowKeeper::eventFilter(QObject* watched, QEvent* event)
 void FixedWindowKeeper::showAgain()
 {
     window_->setWindowState(window_->windowState() & ~kLargeStates);
+    // Qt 6.8 gives the window the compositor's size with the state, fixed
+    // size or not, and would show it anew at that size: it goes back first.
+    window_->resize(window_->minimumSize());
     window_->show();
 }

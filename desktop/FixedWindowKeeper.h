@@ -5,7 +5,8 @@
 // compositor gives it, which a fixed-size window never does: weston calls
 // that a protocol error, and Qt ends the process. So the window is hidden
 // as soon as Qt reports the state, which lets its surface go before it is
-// drawn again, and shown anew, unmaximised, on the loop's next turn. Under
+// drawn again, and shown anew, unmaximised and at its own size, on the
+// loop's next turn. Under
 // X11 the window manager refuses these states from the window's size hints;
 // nothing is done there. A message box (fixed-size too) that runs its own
 // loop ends it when hidden, as if its button had been pressed, and goes.

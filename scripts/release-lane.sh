@@ -9,15 +9,16 @@
 # CODENAME defaults to the release this machine is not (trixie on Debian 12,
 # bookworm on Debian 13). The root lives in $TENVARO_LANE_CACHE/CODENAME
 # (/var/cache/tenvaro-lanes by default); TENVARO_DEBIAN_MIRROR names another
-# mirror. Needs root: the root is entered with chroot in a mount and process
-# namespace of its own, so its /proc, /sys, /dev and scratch folders vanish
-# with the run, and so does every process a test left behind.
+# mirror. Needs root: the root is entered with chroot in a mount namespace
+# of its own, so its /proc, /sys, /dev and scratch folders vanish with the
+# run. Not in a process namespace: there the kernel names a lock's holder
+# that has ended as 0, where a Debian machine names it by its number.
 #
 # The lane runs what differs between releases: the set-up script, the build
 # with every warning, the fast lane, the lint checks, the package with
 # lintian, hardening and metadata, the desktop and process tests, and the
-# virtual machine on that release's kernel. Its log: LANE/lane.log beside the
-# copy of the source, LANE/src.
+# virtual machine on that release's kernel. The copy of the source and its
+# build stay in the root's /src until the next run.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -42,7 +43,8 @@ MIRROR="${TENVARO_DEBIAN_MIRROR:-http://deb.debian.org/debian}"
 # environment.
 inside() {
     cp /etc/resolv.conf "$ROOT/etc/resolv.conf"
-    unshare --mount --pid --fork --propagation private sh -eu -c '
+    # shellcheck disable=SC2016 # expanded by the shell inside
+    unshare --mount --fork --kill-child --propagation private sh -eu -c '
         root=$1; shift
         mount -t proc proc "$root/proc"
         mount -t sysfs sysfs "$root/sys"
@@ -84,6 +86,7 @@ prepare() {
 
 # The lane's own steps, in the root. A test that fails fails the lane; its
 # output is in the log.
+# shellcheck disable=SC2016 # expanded in the root
 LANE_STEPS='
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build -j"$(nproc)" >build/build.log 2>&1 || { tail -50 build/build.log; exit 1; }

@@ -315,7 +315,11 @@ class NestedWeston(Desktop):
     desktop is black and has no panel, so that the window is all that is
     drawn on it."""
 
-    CONFIG = "[core]\nxwayland=true\n[shell]\nbackground-color=0xff000000\npanel-position=none\n"
+    # No fade at start: while the desktop fades in, a curtain over it takes
+    # every click (weston 14 fades by default), and the program's window is
+    # there to be clicked at once.
+    CONFIG = ("[core]\nxwayland=true\n[shell]\nbackground-color=0xff000000\npanel-position=none\n"
+              "startup-animation=none\nanimation=none\n")
     SIZE = (800, 600)
 
     def _settled(self, windows):
@@ -402,9 +406,15 @@ class NestedWeston(Desktop):
                        capture_output=True, timeout=20)
 
     def host_move(self, x, y):
-        # From the corner: --sync waits for a move, none when already there.
-        subprocess.run(["xdotool", "mousemove", "0", "0", "mousemove", "--sync", str(x), str(y)], env=self.host,
-                       capture_output=True, timeout=20)
+        """Moves the pointer onto (x, y) as a hand does: from the corner to a
+        pixel beside it, then onto it, so that the window there sees the
+        pointer move inside it. Xwayland 24 under weston 14 takes a click
+        that comes after the pointer entered a window without moving in it
+        to where the pointer was before (checked with xev: the press never
+        reaches the window); --sync waits for each move, which it never
+        does when already there."""
+        subprocess.run(["xdotool", "mousemove", "0", "0", "mousemove", "--sync", str(x - 1), str(y - 1), "mousemove",
+                        "--sync", str(x), str(y)], env=self.host, capture_output=True, timeout=20)
 
     def host_press(self):
         """Clicks where host_move left the pointer."""

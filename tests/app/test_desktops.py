@@ -17,13 +17,17 @@ from desktop import (ALL_LOW, FOUND, PINS, TENVARO, Desktop, NestedWeston, PortC
 
 ENTRIES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../packaging")
 
-# libwayland's log of a request the client sends (WAYLAND_DEBUG=client).
-NEW_TOPLEVEL = re.compile(r"-> xdg_surface@\d+\.get_toplevel\(")
-TOLD = re.compile(r"wl_pointer@\d+\.(?:enter|leave|button)|xdg_toplevel@\d+\.(?:configure|set_maximized|"
+# libwayland's log (WAYLAND_DEBUG=client) names each object by its
+# interface and number: "xdg_toplevel@15" up to libwayland 1.22,
+# "xdg_toplevel#15" from 1.23. The patterns read the object either way.
+OBJECT = r"[@#]\d+"
+# A request the client sends.
+NEW_TOPLEVEL = re.compile(rf"-> xdg_surface{OBJECT}\.get_toplevel\(")
+TOLD = re.compile(rf"wl_pointer{OBJECT}\.(?:enter|leave|button)|xdg_toplevel{OBJECT}\.(?:configure|set_maximized|"
                   r"set_fullscreen|unset|destroy)|get_toplevel")
 # The keyboard coming and going, and each window made.
-KEYBOARD = re.compile(r"wl_keyboard@\d+\.(enter|leave)\(|(get_toplevel)\(")
-APP_ID = re.compile(r"-> xdg_toplevel@\d+\.set_app_id\(\"([^\"]*)\"\)")
+KEYBOARD = re.compile(rf"wl_keyboard{OBJECT}\.(enter|leave)\(|(get_toplevel)\(")
+APP_ID = re.compile(rf"-> xdg_toplevel{OBJECT}\.set_app_id\(\"([^\"]*)\"\)")
 
 # Where Qt 6.4's frame draws its maximise button: 39 pixels left of the
 # frame's right edge, 14 below its top.
@@ -40,7 +44,7 @@ def maximise_button(weston, box, log):
     left, top, right, _ = box
     x, y = right + MAXIMISE_BUTTON[0], top + MAXIMISE_BUTTON[1]
     weston.host_move(x, y)
-    at = re.compile(rf"wl_pointer@\d+\.(?:enter|motion)\(.*, {x - left}\.0+, {y - top}\.0+\)")
+    at = re.compile(rf"wl_pointer{OBJECT}\.(?:enter|motion)\(.*, {x - left}\.0+, {y - top}\.0+\)")
     wait_for(lambda: OnWayland.requests(log, at), "the pointer over the maximise button")
     weston.host_press()
 

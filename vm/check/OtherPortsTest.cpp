@@ -20,7 +20,9 @@ namespace {
 
 using namespace vm;
 
-const vm::VmRun& machine(const std::string& name) { return vm::VmRun::of(std::string(TENVARO_VM_RUNS) + "/" + name); }
+// The name as written, not a std::string made for the call: the compiler
+// would take that for a temporary the returned run could outlive.
+const vm::VmRun& machine(const char* name) { return vm::VmRun::of(std::string(TENVARO_VM_RUNS) + "/" + name); }
 
 std::string hex(std::uint32_t value)
 {
@@ -105,8 +107,9 @@ TEST_P(OnePortElsewhere, ChosenByBaseOrDeviceEachWayDrivesThatPortAndRestoresIt)
                 said.push_back(line);
         }
         EXPECT_EQ(said.size(), chosen.byDefault ? 1u : 0u) << allOutput(session);
-        if (chosen.byDefault && !said.empty())
+        if (chosen.byDefault && !said.empty()) {
             EXPECT_TRUE(contains(said[0], "TENVARO_PORT")) << said[0];
+        }
         EXPECT_EQ(lineStarting(session, "released"), "released");
 
         std::uint8_t data = 0;

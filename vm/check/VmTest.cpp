@@ -478,8 +478,9 @@ TEST(Desktop, APrintJobUnderWayAtStartIsNamedAndNothingWaits)
     auto accesses = run().caseAccesses("print-under-way");
     ASSERT_TRUE(accesses);
     for (const RegisterWrite& write : writesIn(*accesses)) {
-        if (write.address == PortModel::kData)
+        if (write.address == PortModel::kData) {
             ASSERT_EQ(write.value, 'J') << "the refused program wrote the data register";
+        }
     }
 }
 
