@@ -2,6 +2,7 @@
 #include "LineCommands.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -11,45 +12,58 @@ constexpr std::chrono::nanoseconds kWakeAhead = std::chrono::microseconds(200);
 
 } // namespace
 
-std::optional<std::string> LineCommands::get(const std::vector<const LinePin*>& lines, bool inputsOnly, char separator)
+std::string LineCommands::shown(const LinePin& line, int value)
 {
-    std::vector<const LinePin*> chosen = lines;
-    if (chosen.empty())
+    char text[8];
+    if (line.whole())
+        std::snprintf(text, sizeof text, "0x%02X", unsigned(value));
+    else
+        std::snprintf(text, sizeof text, "%d", value);
+    return std::string(line.name) + '=' + text;
+}
+
+std::optional<std::string> LineCommands::get(const std::vector<const LinePin*>& lines, char separator)
+{
+    chosen_ = lines;
+    if (chosen_.empty())
         for (const LinePin& line : kLinePins)
-            if (!inputsOnly || !line.output)
-                chosen.push_back(&line);
+            chosen_.push_back(&line);
+    const std::optional<RegisterValues> values = lines_.read(chosen_);
+    if (!values)
+        return std::nullopt;
     std::string text;
-    for (const LinePin* line : chosen) {
-        const int level = lines_.level(*line);
-        if (level < 0)
-            return std::nullopt;
+    for (const LinePin* line : chosen_) {
         if (!text.empty())
             text += separator;
-        text += std::string(line->name) + '=' + char('0' + level);
+        text += shown(*line, PortLines::level(*line, *values));
     }
     return text;
 }
 
 bool LineCommands::set(const std::vector<LineLevel>& levels)
 {
+    change_.clear();
     for (const LineLevel& setting : levels)
-        if (!lines_.set(*setting.line, setting.level))
-            return false;
-    return true;
+        change_.add(*setting.line, setting.level);
+    return lines_.apply(change_);
 }
 
-LineCommands::Pulsed LineCommands::pulse(const LinePin& line, std::chrono::nanoseconds width)
+LineCommands::Pulsed LineCommands::pulse(const LineLevel& setting, std::chrono::nanoseconds width)
 {
     Pulsed pulsed;
-    const int previous = lines_.level(line);
-    if (previous < 0 || !lines_.set(line, 1 - previous))
+    change_.clear();
+    change_.add(*setting.line, setting.level);
+    RegisterValues before;
+    if (!lines_.apply(change_, &before))
         return pulsed;
     // From the first write's return to the second's start: asleep until
     // shortly before the end, since waking takes the scheduler a while, then
     // watching the clock for the rest.
-    const EndSignals::Clock::time_point end = EndSignals::Clock::now() + width;
+    pulsed.started = EndSignals::Clock::now();
+    const EndSignals::Clock::time_point end = pulsed.started + width;
     pulsed.signal = signals_.waitUntil(end - std::min(width, kWakeAhead));
     while (!pulsed.signal && EndSignals::Clock::now() < end) {}
-    pulsed.done = lines_.set(line, previous);
+    pulsed.done = lines_.apply(change_.undoing(before.data, before.control));
+    pulsed.ended = EndSignals::Clock::now();
     return pulsed;
 }

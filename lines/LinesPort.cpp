@@ -1,6 +1,7 @@
 // Taking the port, guarding it and letting it go.
 #include "LinesPort.h"
 
+#include "BackendSelector.h"
 #include "PortAccess.h"
 #include "PortGuard.h"
 
@@ -22,6 +23,9 @@ void restoreFromGuard() noexcept
 
 LinesPort::LinesPort(Use use, std::string& notice)
 {
+    // A script is never driven on a pretend port: only TENVARO_PORTIO=sim
+    // asks for the simulated one.
+    portio::BackendSelector::allowFallback(false);
     portio::current();
     const portio::StartupOutcome& outcome = portio::startupOutcome();
     if (outcome.failure)
