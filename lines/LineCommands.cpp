@@ -7,8 +7,15 @@
 namespace {
 
 // How long before a pulse's end the program wakes to watch the clock: about
-// what the scheduler takes to run it again on a busy machine.
+// what the scheduler takes to run it again on a busy machine, and a tenth of
+// longer pulses (a busy machine wakes a long sleeper later), up to 1 ms.
 constexpr std::chrono::nanoseconds kWakeAhead = std::chrono::microseconds(200);
+constexpr std::chrono::nanoseconds kLongestWatch = std::chrono::milliseconds(1);
+
+std::chrono::nanoseconds wakeAhead(std::chrono::nanoseconds width)
+{
+    return std::min(width, std::clamp(width / 10, kWakeAhead, kLongestWatch));
+}
 
 } // namespace
 
@@ -57,13 +64,18 @@ LineCommands::Pulsed LineCommands::pulse(const LineLevel& setting, std::chrono::
     if (!lines_.apply(change_, &before))
         return pulsed;
     // From the first write's return to the second's start: asleep until
-    // shortly before the end, since waking takes the scheduler a while, then
-    // watching the clock for the rest.
+    // shortly before the end, since waking takes the scheduler a while; the
+    // way back read then, so that only its write is left for the end; then
+    // watching the clock for the rest. The port is this program's alone
+    // (its lock), so nothing changes the registers in between.
     pulsed.started = EndSignals::Clock::now();
     const EndSignals::Clock::time_point end = pulsed.started + width;
-    pulsed.signal = signals_.waitUntil(end - std::min(width, kWakeAhead));
-    while (!pulsed.signal && EndSignals::Clock::now() < end) {}
-    pulsed.done = lines_.apply(change_.undoing(before.data, before.control));
+    pulsed.signal = signals_.waitUntil(end - wakeAhead(width));
+    const std::optional<PortLines::Planned> back = lines_.plan(change_.undoing(before.data, before.control));
+    while (!pulsed.signal && back && EndSignals::Clock::now() < end) {}
+    if (back)
+        lines_.carryOut(*back);
+    pulsed.done = back.has_value();
     pulsed.ended = EndSignals::Clock::now();
     return pulsed;
 }

@@ -31,7 +31,7 @@ LinesPort::LinesPort(Use use, std::string& notice)
     if (outcome.failure)
         throw *outcome.failure;
     notice = outcome.notice;
-    if (use == Use::Read) {
+    if (use != Use::Drive) {
         controller_.emplace(ParPort::Start::ReadOnly);
         return;
     }

@@ -126,9 +126,9 @@ int session(LineCommands& commands, EndSignals& signals)
 
 int onThePort(const Command& command, EndSignals& signals)
 {
-    const bool drives = command.verb != Command::Verb::Get && command.verb != Command::Verb::Watch;
+    const bool reads = command.verb == Command::Verb::Get || command.verb == Command::Verb::Watch;
     std::string notice;
-    LinesPort port(drives ? LinesPort::Use::Drive : LinesPort::Use::Read, notice);
+    LinesPort port(reads ? LinesPort::Use::Read : command.keep ? LinesPort::Use::Keep : LinesPort::Use::Drive, notice);
     if (!notice.empty())
         say(notice);
     PortLines lines(port.controller());

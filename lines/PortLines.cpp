@@ -59,24 +59,39 @@ int PortLines::level(const LinePin& line, const RegisterValues& values)
 
 bool PortLines::apply(const PortChange& change, RegisterValues* before)
 {
+    const std::optional<Planned> planned = plan(change);
+    if (!planned)
+        return false;
+    carryOut(*planned);
+    if (before)
+        *before = planned->found;
+    return true;
+}
+
+std::optional<PortLines::Planned> PortLines::plan(const PortChange& change)
+{
     // Both read before either is written: a failed read writes nothing at all.
-    RegisterValues found;
+    Planned planned;
+    RegisterValues& found = planned.found;
     for (const auto& [reg, into] :
          {std::pair{PortRegister::Data, &found.data}, std::pair{PortRegister::Control, &found.control}}) {
         if (!change.touches(reg))
             continue;
         const std::optional<std::uint8_t> value = readRegister(reg);
         if (!value)
-            return false;
+            return std::nullopt;
         *into = *value;
     }
-    for (const auto& [reg, value] :
-         {std::pair{PortRegister::Data, found.data}, std::pair{PortRegister::Control, found.control}}) {
-        const std::uint8_t wanted = change.applied(reg, value);
-        if (change.touches(reg) && wanted != value)
-            writeRegister(reg, wanted);
-    }
-    if (before)
-        *before = found;
-    return true;
+    // A register not touched is wanted as found, and so not written.
+    planned.wanted.data = change.applied(PortRegister::Data, found.data);
+    planned.wanted.control = change.applied(PortRegister::Control, found.control);
+    return planned;
+}
+
+void PortLines::carryOut(const Planned& planned)
+{
+    if (planned.wanted.data != planned.found.data)
+        writeRegister(PortRegister::Data, planned.wanted.data);
+    if (planned.wanted.control != planned.found.control)
+        writeRegister(PortRegister::Control, planned.wanted.control);
 }

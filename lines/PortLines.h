@@ -43,6 +43,15 @@ public:
     // written, when a read failed. `before` gets the values read.
     bool apply(const PortChange& change, RegisterValues* before = nullptr);
 
+    // apply in two steps, for a write that must come at a given moment: the
+    // reads first (nothing when one failed), the writes when it is time.
+    struct Planned {
+        RegisterValues found;
+        RegisterValues wanted;
+    };
+    std::optional<Planned> plan(const PortChange& change);
+    void carryOut(const Planned& planned);
+
 private:
     std::optional<std::uint8_t> readRegister(portio::PortRegister reg);
     void writeRegister(portio::PortRegister reg, std::uint8_t value);
