@@ -23,6 +23,11 @@ install(TARGETS Tenvaro tenvaro-pins tenvaro-lines RUNTIME DESTINATION ${CMAKE_I
 install(FILES packaging/tenvaro.desktop packaging/tenvaro-pins.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES packaging/invalid.tenvaro.tenvaro.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# bash-completion loads a command's file by the command's name, on demand,
+# from this fixed place (its pkg-config file would say the same).
+install(FILES packaging/bash-completion/Tenvaro packaging/bash-completion/tenvaro-pins
+              packaging/bash-completion/tenvaro-lines
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 # Not CMAKE_INSTALL_LIBDIR: udev and systemd look in lib/ whatever the
 # architecture's library folder is.
 install(FILES packaging/60-tenvaro.rules DESTINATION lib/udev/rules.d)

@@ -3,6 +3,7 @@
 
 #include "Duration.h"
 #include "LinesMessages.h"
+#include "PortChange.h"
 #include "PortError.h"
 
 #include <algorithm>
@@ -39,6 +40,25 @@ std::optional<int> pinNumber(std::string_view text)
     return number;
 }
 
+// Any of the pin table's names for the line, or the one it is printed by.
+bool named(const LinePin& line, std::string_view text)
+{
+    if (sameName(line.name, text))
+        return true;
+    if (!line.info)
+        return false;
+    if (sameName(line.info->name, text))
+        return true;
+    std::string_view others = line.info->otherNames;
+    while (!others.empty()) {
+        const std::size_t space = others.find(' ');
+        if (sameName(others.substr(0, space), text))
+            return true;
+        others = space == std::string_view::npos ? std::string_view() : others.substr(space + 1);
+    }
+    return false;
+}
+
 const LinePin& output(std::string_view text, std::string_view verb)
 {
     const LinePin& found = Command::line(text);
@@ -54,16 +74,51 @@ std::chrono::nanoseconds duration(std::string_view text)
     refuse(LinesMessages::badDuration(text));
 }
 
-LineLevel setting(std::string_view text)
+// 0/1, on/off, high/low, in any case.
+std::optional<int> levelOf(std::string_view text)
+{
+    for (const auto& [word, level] : {std::pair{"0", 0}, std::pair{"1", 1}, std::pair{"off", 0}, std::pair{"on", 1},
+                                      std::pair{"low", 0}, std::pair{"high", 1}})
+        if (sameName(text, word))
+            return level;
+    return std::nullopt;
+}
+
+// A byte: 0x2A, 42 or 0b00101010.
+std::optional<int> byteOf(std::string_view text)
+{
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X' || text[1] == 'b' || text[1] == 'B')) {
+        base = text[1] == 'x' || text[1] == 'X' ? 16 : 2;
+        text.remove_prefix(2);
+    }
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || text.front() == '-' || value > 0xFF)
+        return std::nullopt;
+    return value;
+}
+
+LineLevel setting(std::string_view text, std::string_view verb)
 {
     const std::size_t equals = text.find('=');
     if (equals == std::string_view::npos || equals == 0)
         refuse(LinesMessages::badSetting(text));
-    const LinePin& line = output(text.substr(0, equals), "set");
-    const std::string_view level = text.substr(equals + 1);
-    if (level != "0" && level != "1")
-        refuse(LinesMessages::badLevel(level));
-    return {&line, level == "1" ? 1 : 0};
+    const LinePin& line = output(text.substr(0, equals), verb);
+    const std::string_view value = text.substr(equals + 1);
+    const std::optional<int> level = line.whole() ? byteOf(value) : levelOf(value);
+    if (!level)
+        refuse(line.whole() ? LinesMessages::badByte(value) : LinesMessages::badLevel(value));
+    return {&line, *level};
+}
+
+long count(std::string_view text)
+{
+    long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1)
+        refuse(LinesMessages::badCount(text));
+    return value;
 }
 
 // The value after an option: "--for 2s" or "--for=2s".
@@ -85,6 +140,26 @@ bool optionIs(std::string_view word, std::string_view name)
 
 void readPositional(Command& command, Words positional, std::string_view verb);
 
+// pulse LINE TIME (to the line's other level) or pulse LINE=VALUE TIME.
+void readPulse(Command& command, Words positional, std::string_view verb)
+{
+    if (positional.size() < 2)
+        refuse(LinesMessages::noPulse());
+    if (positional.size() > 2)
+        refuse(LinesMessages::extra(verb, positional[2]));
+    if (positional[0].find('=') != std::string_view::npos) {
+        const LineLevel to = setting(positional[0], verb);
+        command.pulseLine = to.line;
+        command.pulseLevel = to.level;
+    } else {
+        command.pulseLine = &output(positional[0], verb);
+        command.pulseLevel = PortChange::kFlip;
+        if (command.pulseLine->whole())
+            refuse(LinesMessages::wholeNeedsValue(verb));
+    }
+    command.duration = duration(positional[1]);
+}
+
 // The words after the verb on the command line, options first picked out.
 void readArguments(Command& command, Words words, std::string_view verb)
 {
@@ -100,12 +175,18 @@ void readArguments(Command& command, Words words, std::string_view verb)
         } else if (word == "--help") {
             command.verb = Verb::Help;
             return;
+        } else if (command.verb == Verb::Pulse && word == "--report") {
+            command.report = true;
         } else if (command.verb == Verb::Set && word == "--keep") {
             command.keep = true;
         } else if (command.verb == Verb::Set && optionIs(word, "--for")) {
             command.hold = duration(optionValue(words, i, "--for", verb));
         } else if (command.verb == Verb::Watch && optionIs(word, "--interval")) {
             command.interval = duration(optionValue(words, i, "--interval", verb));
+        } else if (command.verb == Verb::Watch && optionIs(word, "--num-events")) {
+            command.events = count(optionValue(words, i, "--num-events", verb));
+        } else if (command.verb == Verb::Watch && optionIs(word, "--idle-timeout")) {
+            command.idle = duration(optionValue(words, i, "--idle-timeout", verb));
         } else {
             refuse(LinesMessages::unknownOption(word, verb));
         }
@@ -119,6 +200,8 @@ void readPositional(Command& command, Words positional, std::string_view verb)
     switch (command.verb) {
     case Verb::List:
     case Verb::Session:
+    case Verb::Exit:
+    case Verb::Help:
         if (!positional.empty())
             refuse(LinesMessages::extra(verb, positional.front()));
         break;
@@ -132,34 +215,52 @@ void readPositional(Command& command, Words positional, std::string_view verb)
             refuse(LinesMessages::noSettings());
         command.levels.reserve(positional.size());
         for (std::string_view word : positional)
-            command.levels.push_back(setting(word));
+            command.levels.push_back(setting(word, verb));
         if (command.keep && command.hold)
             refuse(LinesMessages::keepWithHold());
         break;
+    case Verb::Toggle:
+        if (positional.empty())
+            refuse(LinesMessages::noToggle());
+        for (std::string_view word : positional) {
+            const LinePin& line = output(word, verb);
+            if (line.whole())
+                refuse(LinesMessages::wholeNeedsValue(verb));
+            command.levels.push_back({&line, PortChange::kFlip});
+        }
+        break;
     case Verb::Pulse:
-        if (positional.size() < 2)
-            refuse(LinesMessages::noPulse());
-        if (positional.size() > 2)
-            refuse(LinesMessages::extra(verb, positional[2]));
-        command.pulseLine = &output(positional[0], verb);
-        command.duration = duration(positional[1]);
+        readPulse(command, positional, verb);
+        break;
+    case Verb::Sleep:
+        if (positional.size() != 1)
+            refuse(positional.empty() ? LinesMessages::noSleep() : LinesMessages::extra(verb, positional[1]));
+        command.duration = duration(positional[0]);
         break;
     default:
         break;
     }
 }
 
-std::optional<Verb> verbNamed(std::string_view word)
+using Verbs = std::span<const std::pair<std::string_view, Verb>>;
+
+std::optional<Verb> verbNamed(std::string_view word, Verbs verbs)
 {
-    static constexpr std::pair<std::string_view, Verb> kVerbs[] = {
-        {"list", Verb::List},   {"get", Verb::Get},     {"set", Verb::Set},
-        {"pulse", Verb::Pulse}, {"watch", Verb::Watch}, {"session", Verb::Session},
-    };
-    for (const auto& [name, verb] : kVerbs)
+    for (const auto& [name, verb] : verbs)
         if (word == name)
             return verb;
     return std::nullopt;
 }
+
+constexpr std::pair<std::string_view, Verb> kProgramVerbs[] = {
+    {"list", Verb::List},   {"get", Verb::Get},     {"set", Verb::Set},
+    {"pulse", Verb::Pulse}, {"watch", Verb::Watch}, {"session", Verb::Session},
+};
+
+constexpr std::pair<std::string_view, Verb> kSessionVerbs[] = {
+    {"set", Verb::Set},     {"toggle", Verb::Toggle}, {"pulse", Verb::Pulse}, {"get", Verb::Get},
+    {"sleep", Verb::Sleep}, {"exit", Verb::Exit},     {"help", Verb::Help},
+};
 
 } // namespace
 
@@ -167,8 +268,10 @@ const LinePin& Command::line(std::string_view text)
 {
     const std::optional<int> pin = text.empty() ? std::nullopt : pinNumber(text);
     for (const LinePin& candidate : kLinePins)
-        if (pin ? candidate.pin == *pin : sameName(candidate.name, text))
+        if (pin ? candidate.pin == *pin : named(candidate, text))
             return candidate;
+    if (!pin && named(kDataByte, text))
+        return kDataByte;
     refuse(LinesMessages::unknownLine(text));
 }
 
@@ -184,7 +287,7 @@ Command Command::fromArguments(const std::vector<std::string_view>& arguments)
         command.verb = Verb::Version;
         return command;
     }
-    const std::optional<Verb> verb = verbNamed(first);
+    const std::optional<Verb> verb = verbNamed(first, kProgramVerbs);
     if (!verb)
         refuse(first.substr(0, 1) == "-" ? LinesMessages::unknownOption(first, LinesMessages::kProgram)
                                          : LinesMessages::unknownVerb(first));
@@ -195,8 +298,8 @@ Command Command::fromArguments(const std::vector<std::string_view>& arguments)
 
 void Command::fromSessionWords(const std::vector<std::string_view>& words, Command& command)
 {
-    const std::optional<Verb> verb = words.empty() ? std::nullopt : verbNamed(words.front());
-    if (!verb || (*verb != Verb::Set && *verb != Verb::Pulse && *verb != Verb::Get))
+    const std::optional<Verb> verb = words.empty() ? std::nullopt : verbNamed(words.front(), kSessionVerbs);
+    if (!verb)
         refuse(LinesMessages::sessionVerb(words.empty() ? std::string_view() : words.front()));
     // Kept between lines: a session's command allocates nothing once warm.
     command.lines.clear();

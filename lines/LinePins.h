@@ -1,8 +1,8 @@
-// The connector's lines tenvaro-lines can name: the twelve outputs, each with
-// the controller's line number, and the five status inputs, each with its
-// status input number and whether the port inverts it between pin and bit.
-// Only the names are this program's own; pins, directions, numbers and
-// inversions come from the connector's pin table (Db25Pinout.h).
+// The connector's lines as tenvaro-lines names them: a view of the
+// connector's pin table (Db25Pinout.h), pins 1 to 17 in pin order, each with
+// its register bit, inversion and every name the window and the pin monitor
+// give it; and DATA, the data register as one byte. Nothing here is a table
+// of its own.
 #pragma once
 
 #include "Db25Pinout.h"
@@ -13,40 +13,20 @@
 #include <utility>
 
 struct LinePin {
-    std::string_view name; // as the window names it
-    int pin;               // on the DB-25 connector
+    std::string_view name;       // as tenvaro-lines prints it
+    const portio::PinInfo* info; // its row of the pin table, with every name; none for DATA
+    int pin;                     // on the DB-25 connector; 0 for DATA
     bool output;
     std::uint32_t index; // ParPort's line (output) or status input (input) number
-    bool inverted;       // an input whose bit is the pin's opposite (BUSY)
+    portio::PortRegister reg;
+    std::uint8_t mask; // the line's bits in `reg`: 0xFF for DATA
+    bool inverted;     // the port makes the pin the bit's opposite
+
+    // The whole register, a byte rather than a level.
+    constexpr bool whole() const { return mask == 0xFF; }
 };
 
 namespace line_pins {
-
-struct Named {
-    std::string_view name;
-    int pin;
-};
-
-// The names, in pin order.
-inline constexpr std::array<Named, 17> kNames = {{
-    {"STROBE", 1},
-    {"D0", 2},
-    {"D1", 3},
-    {"D2", 4},
-    {"D3", 5},
-    {"D4", 6},
-    {"D5", 7},
-    {"D6", 8},
-    {"D7", 9},
-    {"ACK", 10},
-    {"BUSY", 11},
-    {"PAPER-OUT", 12},
-    {"SELECT", 13},
-    {"AUTOFX", 14},
-    {"ERROR", 15},
-    {"INIT", 16},
-    {"SLCTIN", 17},
-}};
 
 template <std::size_t N>
 constexpr std::uint32_t positionOf(const std::array<int, N>& pins, int pin)
@@ -58,22 +38,37 @@ constexpr std::uint32_t positionOf(const std::array<int, N>& pins, int pin)
     throw "a named pin the controller does not number";
 }
 
-constexpr LinePin lineOf(const Named& named)
+constexpr std::string_view printedName(const portio::PinInfo& info)
+{
+    return info.otherNames.empty() ? info.name : info.otherNames.substr(0, info.otherNames.find(' '));
+}
+
+constexpr LinePin lineOf(int pin)
 {
     using portio::Db25Pinout;
-    const portio::PinInfo& info = Db25Pinout::pin(named.pin);
+    const portio::PinInfo& info = Db25Pinout::pin(pin);
     const bool output = info.role == portio::PinRole::Output;
-    return {named.name, named.pin, output,
-            output ? positionOf(Db25Pinout::kLinePins, named.pin) : positionOf(Db25Pinout::kStatusPins, named.pin),
-            !output && info.inverted};
+    return {printedName(info),
+            &info,
+            pin,
+            output,
+            output ? positionOf(Db25Pinout::kLinePins, pin) : positionOf(Db25Pinout::kStatusPins, pin),
+            info.reg,
+            info.mask,
+            info.inverted};
 }
 
 template <std::size_t... i>
 constexpr std::array<LinePin, sizeof...(i)> linesOf(std::index_sequence<i...>)
 {
-    return {lineOf(kNames[i])...};
+    return {lineOf(int(i) + 1)...};
 }
 
 } // namespace line_pins
 
+// Pins 1 to 17: every pin that is not ground.
 inline constexpr std::array<LinePin, 17> kLinePins = line_pins::linesOf(std::make_index_sequence<17>());
+static_assert(portio::Db25Pinout::pin(18).role == portio::PinRole::Ground);
+
+// D0 to D7 at once.
+inline constexpr LinePin kDataByte = {"DATA", nullptr, 0, true, 0, portio::PortRegister::Data, 0xFF, false};

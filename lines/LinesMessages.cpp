@@ -10,9 +10,13 @@ namespace LinesMessages {
 
 namespace {
 
-constexpr const char* kOutputForms = "D0-D7, STROBE, AUTOFX, INIT, SLCTIN, or pins 1-9, 14, 16, 17";
-constexpr const char* kLineForms = "D0-D7, STROBE, AUTOFX, INIT, SLCTIN (outputs), ACK, BUSY, PAPER-OUT, SELECT, "
-                                   "ERROR (inputs), or their pin numbers 1-17";
+constexpr const char* kOutputForms = "D0-D7, DATA=BYTE, STROBE, AUTOFX, INIT, SLCTIN (or STB, AFD, SLIN), or pins "
+                                     "1-9, 14, 16, 17";
+constexpr const char* kLineForms = "D0-D7, DATA (the byte), STROBE, AUTOFX, INIT, SLCTIN (outputs), ACK, BUSY, "
+                                   "PAPER-OUT, SELECT, ERROR (inputs), the pin monitor's STB, AFD, SLIN, PE, SEL, "
+                                   "ERR, or pins 1-17";
+constexpr const char* kLevelForms = "0, 1, off, on, low or high";
+constexpr const char* kByteForms = "0 to 255 in hex, decimal or binary (0x2A, 42, 0b00101010)";
 constexpr const char* kDurationForms = "a number with the unit us, ms or s, from 1us to 86400s (such as 500us, 10ms, "
                                        "1.5s)";
 
@@ -27,24 +31,30 @@ std::string usage()
            "\n"
            "Commands:\n"
            "  list                         the ports the kernel lists, who holds them, how they can be reached\n"
-           "  get [LINE...]                the lines' pin levels (all 17 when none is named)\n"
+           "  get [LINE...]                the lines' pin levels (all 17 when none is named), read at once\n"
            "  set [--for TIME | --keep] LINE=LEVEL...\n"
-           "                               sets the lines and holds them until a signal (or TIME), then\n"
-           "                               restores the port; --keep leaves them set and exits at once\n"
-           "  pulse LINE TIME              drives the line to the other level for TIME, then back\n"
-           "  watch [--interval TIME] [LINE...]\n"
+           "                               sets the lines at once (one write per register, data first) and\n"
+           "                               holds them until a signal (or TIME), then restores the port;\n"
+           "                               --keep leaves them set and exits at once\n"
+           "  pulse [--report] LINE[=LEVEL] TIME\n"
+           "                               drives the line to the other level (or LEVEL) for TIME, then back;\n"
+           "                               --report prints when its first and last writes returned, and the width\n"
+           "  watch [--interval TIME] [--num-events N] [--idle-timeout TIME] [LINE...]\n"
            "                               prints each change of the lines (the five inputs when none is\n"
-           "                               named) with a monotonic time stamp, until a signal\n"
-           "  session                      reads set, pulse and get commands one a line from standard\n"
-           "                               input, answers each with one line; restores at its end\n"
+           "                               named) with a monotonic time stamp, until a signal, N changes,\n"
+           "                               TIME without one, or its reader going away\n"
+           "  session                      reads set, toggle, pulse, get, sleep, exit and help one a line\n"
+           "                               from standard input, answers each with one line; restores at its end\n"
            "\n"
            "Options: --help, --version.\n"
            "LINE: " +
            std::string(kLineForms) + "; set and pulse take the outputs only.\n" +
-           "LEVEL: 0 (pin low) or 1 (pin high).  TIME: " + kDurationForms +
+           "LEVEL: 0, off or low (pin low); 1, on or high (pin high).  DATA=BYTE: " + kByteForms +
+           ".\nTIME: " + kDurationForms +
            ".\n"
            "The port: TENVARO_PORT, TENVARO_PORTIO, TENVARO_PORTIO_SIM, TENVARO_PORTIO_TRACE, as for Tenvaro.\n"
-           "Exit status: 0 done, 1 the port cannot be had, 2 a bad command line or variable.\n"
+           "With no TENVARO_PORTIO, only a real port: the simulated one only with TENVARO_PORTIO=sim.\n"
+           "Exit status: 0 done, 1 the port cannot be had or failed, 2 a bad command line or variable.\n"
            "See tenvaro-lines(1).\n";
 }
 
@@ -58,7 +68,10 @@ std::string unknownVerb(std::string_view verb)
 std::string unknownOption(std::string_view option, std::string_view verb)
 {
     return "unknown option " + quoted(option) + " for " + std::string(verb) +
-           " (set takes --for TIME or --keep, watch takes --interval TIME; every command takes --help)";
+           " (set takes --for TIME or --keep, pulse --report, watch takes --interval TIME, --num-events N or "
+           "--idle-timeout TIME; "
+           "every "
+           "command takes --help)";
 }
 
 std::string unknownLine(std::string_view text) { return "unknown line " + quoted(text) + "; a line is " + kLineForms; }
@@ -71,12 +84,46 @@ std::string inputLine(std::string_view name, int pin, std::string_view verb)
 
 std::string badSetting(std::string_view text)
 {
-    return "bad setting " + quoted(text) + "; set takes LINE=LEVEL, such as D0=1 or 17=0";
+    return "bad setting " + quoted(text) + "; set takes LINE=LEVEL, such as D0=1, 17=off or DATA=0x2A";
 }
 
-std::string badLevel(std::string_view text)
+std::string badLevel(std::string_view text) { return "bad level " + quoted(text) + "; a level is " + kLevelForms; }
+
+std::string badByte(std::string_view text) { return "bad byte " + quoted(text) + "; DATA takes " + kByteForms; }
+
+std::string badCount(std::string_view text)
 {
-    return "bad level " + quoted(text) + "; a level is 0 (pin low) or 1 (pin high)";
+    return "bad count " + quoted(text) + "; --num-events takes a whole number from 1, such as 2";
+}
+
+std::string noToggle() { return "toggle needs at least one LINE, such as toggle D0"; }
+
+std::string noSleep() { return "sleep needs a TIME, such as sleep 10ms"; }
+
+std::string wholeNeedsValue(std::string_view verb)
+{
+    return std::string(verb) + " DATA needs its byte, such as " + std::string(verb) + " DATA=0x2A" +
+           (verb == "pulse" ? " 10ms" : "");
+}
+
+std::string sessionHelp()
+{
+    return "commands: set LINE=LEVEL..., toggle LINE..., pulse LINE[=LEVEL] TIME, get [LINE...], sleep TIME, exit, "
+           "help";
+}
+
+std::string sessionEnded(SessionEnd why, int signal)
+{
+    switch (why) {
+    case SessionEnd::EndOfInput:
+        return "session ended: end of input; the port is put back";
+    case SessionEnd::Exit:
+        return "session ended: exit; the port is put back";
+    case SessionEnd::ReaderGone:
+        return "session ended: nobody reads its answers any more; the port is put back";
+    default:
+        return std::string("session ended: ") + ::strsignal(signal) + "; the port is put back";
+    }
 }
 
 std::string badDuration(std::string_view text) { return "bad time " + quoted(text) + "; a time is " + kDurationForms; }
@@ -101,7 +148,7 @@ std::string keepWithHold() { return "--keep and --for exclude each other: kept l
 
 std::string sessionVerb(std::string_view verb)
 {
-    return "unknown command " + quoted(verb) + "; a session takes set LINE=LEVEL..., pulse LINE TIME and get [LINE...]";
+    return "unknown command " + quoted(verb) + "; a session takes set, toggle, pulse, get, sleep, exit and help";
 }
 
 std::string readFailed() { return "the port's register could not be read, so nothing was written"; }

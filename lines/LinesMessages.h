@@ -22,6 +22,11 @@ std::string unknownLine(std::string_view text);
 std::string inputLine(std::string_view name, int pin, std::string_view verb);
 std::string badSetting(std::string_view text);
 std::string badLevel(std::string_view text);
+std::string badByte(std::string_view text);
+std::string badCount(std::string_view text);
+std::string noToggle();
+std::string noSleep();
+std::string wholeNeedsValue(std::string_view verb);
 std::string badDuration(std::string_view text);
 std::string noSettings();
 std::string noPulse();
@@ -30,6 +35,12 @@ std::string extra(std::string_view verb, std::string_view text);
 std::string keepWithHold();
 std::string sessionVerb(std::string_view verb);
 std::string lineTooLong();
+// A session's answer to help: its commands, on one line.
+std::string sessionHelp();
+
+// Why a session ended, for its last line on stderr.
+enum class SessionEnd { EndOfInput, Exit, ReaderGone, Signal };
+std::string sessionEnded(SessionEnd why, int signal);
 
 // A register could not be read, so nothing was written.
 std::string readFailed();

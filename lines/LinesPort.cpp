@@ -1,6 +1,7 @@
 // Taking the port, guarding it and letting it go.
 #include "LinesPort.h"
 
+#include "BackendSelector.h"
 #include "PortAccess.h"
 #include "PortGuard.h"
 
@@ -22,12 +23,15 @@ void restoreFromGuard() noexcept
 
 LinesPort::LinesPort(Use use, std::string& notice)
 {
+    // A script is never driven on a pretend port: only TENVARO_PORTIO=sim
+    // asks for the simulated one.
+    portio::BackendSelector::allowFallback(false);
     portio::current();
     const portio::StartupOutcome& outcome = portio::startupOutcome();
     if (outcome.failure)
         throw *outcome.failure;
     notice = outcome.notice;
-    if (use == Use::Read) {
+    if (use != Use::Drive) {
         controller_.emplace(ParPort::Start::ReadOnly);
         return;
     }

@@ -3,7 +3,7 @@
 // the simulated port, trace; borrowed root given up as soon as the port is
 // had), the controller recording the registers, and, for a command that
 // writes, the guard process that restores them should this process die
-// without doing so. Let go in reverse: the controller restores (and tells
+// without doing so (not for writes that are kept). Let go in reverse: the controller restores (and tells
 // the guard), then the port's handle and its lock go.
 #pragma once
 
@@ -14,7 +14,9 @@
 
 class LinesPort {
 public:
-    enum class Use { Read, Drive };
+    // Keep: writes that are never put back, so nothing is recorded and no
+    // guard started (whatever ends the program, the port is as it is).
+    enum class Use { Read, Drive, Keep };
 
     // Throws portio::PortError when the port cannot be had; the port is then
     // untouched. `notice` gets what the user should know about the port

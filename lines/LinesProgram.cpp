@@ -14,11 +14,12 @@
 #include "PrivilegeDrop.h"
 #include "ProgramName.h"
 #include "Session.h"
+#include "Watch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <unistd.h>
 
@@ -51,8 +52,11 @@ int list()
     dropPrivileges();
     const portio::ParportDirectory directory;
     const std::vector<std::string> ports = PortList(directory).lines(std::getenv(portio::PortChoice::kVariable));
-    if (ports.empty())
+    // No port is no answer: nothing on stdout, and a status a script tests.
+    if (ports.empty()) {
         say(LinesMessages::noPortsListed());
+        return kFailed;
+    }
     for (const std::string& port : ports)
         print(port);
     return 0;
@@ -60,7 +64,7 @@ int list()
 
 int get(const Command& command, LineCommands& commands)
 {
-    const std::optional<std::string> levels = commands.get(command.lines, false, '\n');
+    const std::optional<std::string> levels = commands.get(command.lines, '\n');
     if (!levels) {
         say(LinesMessages::readFailed());
         return kFailed;
@@ -76,7 +80,7 @@ int set(const Command& command, LineCommands& commands, LinesPort& port, EndSign
         return kFailed; // the port is put back all the same
     }
     for (const LineLevel& setting : command.levels)
-        print(std::string(setting.line->name) + '=' + char('0' + setting.level));
+        print(LineCommands::shown(*setting.line, setting.level));
     if (command.keep) {
         port.keep();
         return 0;
@@ -88,9 +92,22 @@ int set(const Command& command, LineCommands& commands, LinesPort& port, EndSign
     return 0;
 }
 
+// Seconds on the monotonic clock, to the nanosecond.
+std::string seconds(EndSignals::Clock::duration since)
+{
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld.%09lld", static_cast<long long>(nanoseconds / 1'000'000'000),
+                  static_cast<long long>(nanoseconds % 1'000'000'000));
+    return text;
+}
+
 int pulse(const Command& command, LineCommands& commands)
 {
-    const LineCommands::Pulsed pulsed = commands.pulse(*command.pulseLine, command.duration);
+    const LineCommands::Pulsed pulsed = commands.pulse({command.pulseLine, command.pulseLevel}, command.duration);
+    if (command.report && pulsed.done)
+        print(seconds(pulsed.started.time_since_epoch()) + ' ' + seconds(pulsed.ended.time_since_epoch()) + ' ' +
+              seconds(pulsed.ended - pulsed.started));
     if (pulsed.signal)
         say(LinesMessages::endedBySignal(pulsed.signal));
     else if (!pulsed.done)
@@ -98,45 +115,20 @@ int pulse(const Command& command, LineCommands& commands)
     return pulsed.done && !pulsed.signal ? 0 : kFailed;
 }
 
-std::string timestamp()
+int session(LineCommands& commands, EndSignals& signals)
 {
-    timespec now = {};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld.%06ld", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000);
-    return text;
-}
-
-int watch(const Command& command, PortLines& lines, EndSignals& signals)
-{
-    std::vector<const LinePin*> chosen = command.lines;
-    if (chosen.empty())
-        for (const LinePin& line : kLinePins)
-            if (!line.output)
-                chosen.push_back(&line);
-    std::vector<int> shown(chosen.size(), -1); // every line is shown once at the start
-    auto tick = EndSignals::Clock::now();
-    do {
-        for (std::size_t i = 0; i < chosen.size(); ++i) {
-            const int level = lines.level(*chosen[i]);
-            if (level < 0 || level == shown[i])
-                continue;
-            shown[i] = level;
-            if (!print(timestamp() + ' ' + std::string(chosen[i]->name) + '=' + char('0' + level)))
-                return 0; // nobody reads any more
-        }
-        // After a stall (a stopped process, a busy machine), the next read
-        // is one interval on, not a burst making up for the missed ones.
-        tick = std::max(tick + command.interval, EndSignals::Clock::now());
-    } while (signals.waitUntil(tick) == 0);
-    return 0;
+    Session session(commands, signals);
+    const Session::Ending ending = session.run(STDIN_FILENO, STDOUT_FILENO);
+    say(LinesMessages::sessionEnded(ending.why, ending.signal));
+    // Answers that nobody read leave the caller not knowing what was done.
+    return ending.why == LinesMessages::SessionEnd::ReaderGone ? kFailed : 0;
 }
 
 int onThePort(const Command& command, EndSignals& signals)
 {
-    const bool drives = command.verb != Command::Verb::Get && command.verb != Command::Verb::Watch;
+    const bool reads = command.verb == Command::Verb::Get || command.verb == Command::Verb::Watch;
     std::string notice;
-    LinesPort port(drives ? LinesPort::Use::Drive : LinesPort::Use::Read, notice);
+    LinesPort port(reads ? LinesPort::Use::Read : command.keep ? LinesPort::Use::Keep : LinesPort::Use::Drive, notice);
     if (!notice.empty())
         say(notice);
     PortLines lines(port.controller());
@@ -149,11 +141,9 @@ int onThePort(const Command& command, EndSignals& signals)
     case Command::Verb::Pulse:
         return pulse(command, commands);
     case Command::Verb::Watch:
-        return watch(command, lines, signals);
-    default: {
-        Session session(commands, signals);
-        return session.run(STDIN_FILENO, STDOUT_FILENO);
-    }
+        return Watch(command, lines, signals).run(STDOUT_FILENO);
+    default:
+        return session(commands, signals);
     }
 }
 
@@ -175,6 +165,16 @@ int carryOut(const Command& command, EndSignals& signals)
     }
 }
 
+// A port that is not there is one that cannot be had (1), whether it was
+// named by its base or by a device the kernel does not list; only a value
+// that names no port at all is bad input (2).
+int exitCodeOf(const portio::PortError& refused)
+{
+    if (refused.problem() == portio::PortError::Problem::BadValue && !refused.facts().device.empty())
+        return kFailed;
+    return refused.exitCode();
+}
+
 } // namespace
 
 int LinesProgram::run(const std::vector<std::string_view>& arguments)
@@ -187,6 +187,6 @@ int LinesProgram::run(const std::vector<std::string_view>& arguments)
         return carryOut(Command::fromArguments(arguments), signals);
     } catch (const portio::PortError& refused) {
         say(refused.what());
-        return refused.exitCode();
+        return exitCodeOf(refused);
     }
 }

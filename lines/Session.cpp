@@ -60,56 +60,72 @@ Session::Answer Session::answer(std::string_view line)
     const auto failed = [] { return "error: " + LinesMessages::readFailed(); };
     switch (parsed.verb) {
     case Command::Verb::Set:
+    case Command::Verb::Toggle:
         return {commands_.set(parsed.levels) ? "ok" : failed()};
     case Command::Verb::Pulse: {
-        const LineCommands::Pulsed pulsed = commands_.pulse(*parsed.pulseLine, parsed.duration);
+        const LineCommands::Pulsed pulsed = commands_.pulse({parsed.pulseLine, parsed.pulseLevel}, parsed.duration);
         if (pulsed.signal)
             return {"error: " + LinesMessages::endedBySignal(pulsed.signal), pulsed.signal};
         return {pulsed.done ? "ok" : failed()};
     }
+    case Command::Verb::Sleep:
+        if (const int signal = signals_.waitUntil(EndSignals::Clock::now() + parsed.duration))
+            return {"error: " + LinesMessages::endedBySignal(signal), signal};
+        return {"ok"};
+    case Command::Verb::Exit:
+        return {"ok", 0, true};
+    case Command::Verb::Help:
+        return {LinesMessages::sessionHelp()};
     default: {
-        const std::optional<std::string> levels = commands_.get(parsed.lines, false, ' ');
+        const std::optional<std::string> levels = commands_.get(parsed.lines, ' ');
         return {levels ? *levels : failed()};
     }
     }
 }
 
-bool Session::handleLines(std::string& pending, int output, int& signal)
+std::optional<Session::Ending> Session::handleLines(std::string& pending, int output)
 {
+    using LinesMessages::SessionEnd;
     std::size_t start = 0;
     for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
         const Answer reply = answer(std::string_view(pending).substr(start, end - start));
         if (!reply.text.empty() && !writeAll(output, reply.text + '\n'))
-            return false;
-        if ((signal = reply.signal) != 0)
-            return true;
+            return Ending{SessionEnd::ReaderGone};
+        if (reply.signal != 0)
+            return Ending{SessionEnd::Signal, reply.signal};
+        if (reply.exit)
+            return Ending{SessionEnd::Exit};
     }
     pending.erase(0, start);
     if (pending.size() > kLongestLine) {
         pending.clear();
-        return writeAll(output, "error: " + LinesMessages::lineTooLong() + '\n');
+        if (!writeAll(output, "error: " + LinesMessages::lineTooLong() + '\n'))
+            return Ending{SessionEnd::ReaderGone};
     }
-    return true;
+    return std::nullopt;
 }
 
-int Session::run(int input, int output)
+Session::Ending Session::run(int input, int output)
 {
+    using LinesMessages::SessionEnd;
     std::string pending;
     char buffer[4096];
-    for (int signal = 0; signal == 0;) {
-        if ((signal = signals_.waitForInput(input)) != 0)
-            break;
+    for (;;) {
+        const int woken = signals_.waitForInput(input, output);
+        if (woken == EndSignals::kReaderGone)
+            return {SessionEnd::ReaderGone};
+        if (woken != 0)
+            return {SessionEnd::Signal, woken};
         const ssize_t got = ::read(input, buffer, sizeof buffer);
         if (got < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (got <= 0) {
             if (!pending.empty())
                 pending += '\n'; // the last line, unended
-            return handleLines(pending, output, signal) ? 0 : 1;
+            return handleLines(pending, output).value_or(Ending{SessionEnd::EndOfInput});
         }
         pending.append(buffer, static_cast<std::size_t>(got));
-        if (!handleLines(pending, output, signal))
-            return 1;
+        if (const std::optional<Ending> ending = handleLines(pending, output))
+            return *ending;
     }
-    return 0;
 }

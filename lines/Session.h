@@ -1,13 +1,16 @@
-// Session mode: commands one a line on standard input (set, pulse, get),
-// each answered with one line on standard output as soon as it is done:
-// "ok", the levels asked for ("D0=1 BUSY=0"), or "error: why". A bad line
-// is answered and skipped, the port untouched by it. The session ends at the
-// end of the input or on an ending signal; the port is then put back by
-// whoever holds it.
+// Session mode: commands one a line on standard input (set, toggle, pulse,
+// get, sleep, exit, help), each answered with one line on standard output
+// as soon as it is done: "ok", the levels asked for ("D0=1 BUSY=0"), the
+// commands, or "error: why". A bad line is answered and skipped, the port
+// untouched by it. The session ends at the end of its input, at exit, on an
+// ending signal or when nobody reads its answers any more, and says which;
+// the port is then put back by whoever holds it.
 #pragma once
 
 #include "LineCommands.h"
+#include "LinesMessages.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,15 +25,21 @@ public:
     struct Answer {
         std::string text; // without the newline; empty for a blank line, which gets none
         int signal = 0;   // an ending signal came during the command: the session ends
+        bool exit = false;
     };
     Answer answer(std::string_view line);
 
-    // Reads `input` to its end (or an ending signal), writing each answer to
-    // `output`. The exit code: 0, or 1 when the answers could not be written.
-    int run(int input, int output);
+    struct Ending {
+        LinesMessages::SessionEnd why;
+        int signal = 0; // for SessionEnd::Signal
+    };
+    // Reads `input` to its end (or exit, an ending signal, or the reader of
+    // `output` gone), writing each answer to `output`.
+    Ending run(int input, int output);
 
 private:
-    bool handleLines(std::string& pending, int output, int& signal);
+    // Answers every whole line of `pending`; an ending, if one came.
+    std::optional<Ending> handleLines(std::string& pending, int output);
 
     LineCommands& commands_;
     EndSignals& signals_;

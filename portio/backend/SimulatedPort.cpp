@@ -42,6 +42,10 @@ void SimulatedPort::fillMissingBytes()
     // lacks; bytes already there are kept, since someone may have preset them.
     const std::uint8_t initial[PortLayout::kRegisterCount] = {kInitialData, kInitialStatus, kInitialControl};
     const off_t size = ::lseek(fd_.get(), 0, SEEK_END);
+    // Longer, it was never a port's file: writing registers into it would
+    // spoil whatever it is.
+    if (size > off_t(PortLayout::kRegisterCount))
+        throw PortError(PortError::Kind::BadConfiguration, PortError::Problem::Oversized, fileFacts(path_));
     for (off_t offset = size < 0 ? 0 : size; offset < off_t(PortLayout::kRegisterCount); ++offset) {
         if (::pwrite(fd_.get(), &initial[offset], 1, offset) != 1) {
             const int error = errno;

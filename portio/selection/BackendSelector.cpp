@@ -21,12 +21,15 @@
 #include "TracingPort.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <optional>
 #include <vector>
 
 namespace portio {
 namespace {
+
+std::atomic<bool> fallbackAllowed{true};
 
 using Kind = PortError::Kind;
 using Problem = PortError::Problem;
@@ -179,12 +182,14 @@ Instead otherPorts(const Request& request)
 Selection automatic(std::unique_ptr<PortLock> lock, const Request& request)
 {
     std::string ppdev;
+    std::shared_ptr<const PortError> ppdevFailure;
     bool held = false;
     try {
         std::unique_ptr<PortBackend> backend = viaPpdev(request);
         return locked(std::move(lock), std::move(backend));
     } catch (const PortError& e) {
         ppdev = e.what();
+        ppdevFailure = std::make_shared<const PortError>(e);
         held = e.kind() == Kind::Held;
     }
     // Only a port nobody else is registered on is taken directly (ppdev may
@@ -206,6 +211,12 @@ Selection automatic(std::unique_ptr<PortLock> lock, const Request& request)
     }
 
     lock.reset(); // the real port is not ours after all; the simulated one has its own lock
+    if (!fallbackAllowed.load()) {
+        PortFacts facts;
+        facts.base = request.port.base();
+        facts.cause = ppdevFailure;
+        throw PortError(Kind::Unavailable, Problem::NoRealPort, facts);
+    }
     std::string simPath;
     Selection fallback = simulated(request, simPath);
     const Instead instead = otherPorts(request);
@@ -276,6 +287,8 @@ Selection chosenBackend(const std::string& mode, const Request& request)
 }
 
 } // namespace
+
+void BackendSelector::allowFallback(bool allowed) { fallbackAllowed.store(allowed); }
 
 Selection BackendSelector::fromEnvironment()
 {

@@ -81,6 +81,11 @@ public:
     // Both throw PortError (see Selection).
     static Selection fromEnvironment();
     static Selection select(const Getenv& getenv, const SystemPaths& paths = {}, const Privileges& privileges = {});
+    // Whether auto may fall back to the simulated port (the window's way,
+    // and the default). A program that scripts run refuses: without a real
+    // port auto then throws PortError (Unavailable, NoRealPort), since a
+    // script told it succeeded would believe its pins moved.
+    static void allowFallback(bool allowed);
 };
 
 } // namespace portio

@@ -29,10 +29,13 @@ bool allOf(const std::string& text, int (*is)(int))
     return !text.empty();
 }
 
-[[noreturn]] void reject(const std::string& value, const std::string& why)
+// `device`: the well-formed device name given, when it is the port that is
+// missing rather than the value that is wrong.
+[[noreturn]] void reject(const std::string& value, const std::string& why, const std::string& device = {})
 {
     // `why` is this variable's own rule, worded beside the forms it takes.
     PortFacts facts;
+    facts.device = device;
     facts.variable = PortChoice::kVariable;
     facts.value = value;
     facts.detail = why + "; give " + PortChoice::kForms;
@@ -95,7 +98,7 @@ ChosenPort PortChoice::parse(const char* value, const ParportDirectory& director
         reject(text, "is neither a base address in hex (which starts with 0x) nor a ppdev device");
     const std::optional<std::uint32_t> base = directory.baseOf(device);
     if (!base)
-        reject(text, "names no parallel port the kernel lists (" + listedPorts(directory) + ")");
+        reject(text, "names no parallel port the kernel lists (" + listedPorts(directory) + ")", device);
     return ChosenPort(*base, std::move(device));
 }
 

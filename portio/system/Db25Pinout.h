@@ -25,6 +25,10 @@ struct PinInfo {
     PortRegister reg;
     std::uint8_t mask; // the pin's bit in `reg`; 0 for grounds
     bool inverted;     // the hardware inverts between pin and bit
+    // The other names the pin goes by, space-separated: the window's and
+    // tenvaro-lines' (the first, when there is one, is the name tenvaro-lines
+    // prints; else `name`). Empty when `name` is the only one.
+    std::string_view otherNames;
 };
 
 class Db25Pinout {
@@ -51,31 +55,31 @@ public:
 
 private:
     static constexpr std::array<PinInfo, kPinCount> kPins{{
-        {1, PinRole::Output, "STB", PortRegister::Control, 0x01, true},
-        {2, PinRole::Output, "D0", PortRegister::Data, 0x01, false},
-        {3, PinRole::Output, "D1", PortRegister::Data, 0x02, false},
-        {4, PinRole::Output, "D2", PortRegister::Data, 0x04, false},
-        {5, PinRole::Output, "D3", PortRegister::Data, 0x08, false},
-        {6, PinRole::Output, "D4", PortRegister::Data, 0x10, false},
-        {7, PinRole::Output, "D5", PortRegister::Data, 0x20, false},
-        {8, PinRole::Output, "D6", PortRegister::Data, 0x40, false},
-        {9, PinRole::Output, "D7", PortRegister::Data, 0x80, false},
-        {10, PinRole::Input, "ACK", PortRegister::Status, 0x40, false},
-        {11, PinRole::Input, "BUSY", PortRegister::Status, 0x80, true},
-        {12, PinRole::Input, "PE", PortRegister::Status, 0x20, false},
-        {13, PinRole::Input, "SEL", PortRegister::Status, 0x10, false},
-        {14, PinRole::Output, "AFD", PortRegister::Control, 0x02, true},
-        {15, PinRole::Input, "ERR", PortRegister::Status, 0x08, false},
-        {16, PinRole::Output, "INIT", PortRegister::Control, 0x04, false},
-        {17, PinRole::Output, "SLIN", PortRegister::Control, 0x08, true},
-        {18, PinRole::Ground, "GND", PortRegister::None, 0, false},
-        {19, PinRole::Ground, "GND", PortRegister::None, 0, false},
-        {20, PinRole::Ground, "GND", PortRegister::None, 0, false},
-        {21, PinRole::Ground, "GND", PortRegister::None, 0, false},
-        {22, PinRole::Ground, "GND", PortRegister::None, 0, false},
-        {23, PinRole::Ground, "GND", PortRegister::None, 0, false},
-        {24, PinRole::Ground, "GND", PortRegister::None, 0, false},
-        {25, PinRole::Ground, "GND", PortRegister::None, 0, false},
+        {1, PinRole::Output, "STB", PortRegister::Control, 0x01, true, "STROBE #STROBE"},
+        {2, PinRole::Output, "D0", PortRegister::Data, 0x01, false, ""},
+        {3, PinRole::Output, "D1", PortRegister::Data, 0x02, false, ""},
+        {4, PinRole::Output, "D2", PortRegister::Data, 0x04, false, ""},
+        {5, PinRole::Output, "D3", PortRegister::Data, 0x08, false, ""},
+        {6, PinRole::Output, "D4", PortRegister::Data, 0x10, false, ""},
+        {7, PinRole::Output, "D5", PortRegister::Data, 0x20, false, ""},
+        {8, PinRole::Output, "D6", PortRegister::Data, 0x40, false, ""},
+        {9, PinRole::Output, "D7", PortRegister::Data, 0x80, false, ""},
+        {10, PinRole::Input, "ACK", PortRegister::Status, 0x40, false, ""},
+        {11, PinRole::Input, "BUSY", PortRegister::Status, 0x80, true, ""},
+        {12, PinRole::Input, "PE", PortRegister::Status, 0x20, false, "PAPER-OUT"},
+        {13, PinRole::Input, "SEL", PortRegister::Status, 0x10, false, "SELECT"},
+        {14, PinRole::Output, "AFD", PortRegister::Control, 0x02, true, "AUTOFX"},
+        {15, PinRole::Input, "ERR", PortRegister::Status, 0x08, false, "ERROR"},
+        {16, PinRole::Output, "INIT", PortRegister::Control, 0x04, false, ""},
+        {17, PinRole::Output, "SLIN", PortRegister::Control, 0x08, true, "SLCTIN"},
+        {18, PinRole::Ground, "GND", PortRegister::None, 0, false, ""},
+        {19, PinRole::Ground, "GND", PortRegister::None, 0, false, ""},
+        {20, PinRole::Ground, "GND", PortRegister::None, 0, false, ""},
+        {21, PinRole::Ground, "GND", PortRegister::None, 0, false, ""},
+        {22, PinRole::Ground, "GND", PortRegister::None, 0, false, ""},
+        {23, PinRole::Ground, "GND", PortRegister::None, 0, false, ""},
+        {24, PinRole::Ground, "GND", PortRegister::None, 0, false, ""},
+        {25, PinRole::Ground, "GND", PortRegister::None, 0, false, ""},
     }};
 };
 

@@ -117,6 +117,8 @@ public:
         ProgramWords,   // a refusal a program words in its own messages (tenvaro-lines' commands): detail
         InputsReadOnly, // a real port's status lines cannot be written
         NoPortIo,       // this machine has no port I/O instructions (not an x86 PC)
+        Oversized,      // path (the simulated port) is longer than a port's registers: no port's file
+        NoRealPort,     // auto found no real port at base and may not fall back: cause, the ppdev failure
     };
 
     PortError(Kind kind, Problem problem, PortFacts facts = {}, std::error_code code = {});

@@ -259,6 +259,9 @@ std::string fileMessage(Problem problem, const PortFacts& facts)
                "a directory only you may write";
     case Problem::ProcElsewhere:
         return "cannot open " + name + ": " + facts.via + " leads elsewhere (/proc is not the kernel's)";
+    case Problem::Oversized:
+        return name + " is longer than a port's three registers, so it is some other file; give a new file or "
+                      "a simulated port's";
     default:
         return "";
     }
@@ -310,6 +313,11 @@ std::string plainMessage(Problem problem, const PortFacts& facts, const std::err
         return facts.detail;
     case Problem::InputsReadOnly:
         return "the inputs of a real port are set by what is attached to it";
+    case Problem::NoRealPort:
+        // Why there is no port (with its own fix), then why the simulated
+        // one does not stand in.
+        return (facts.cause ? std::string(facts.cause->what()) : "no parallel port at " + hexAddress(base)) +
+               "; nothing was driven: the simulated port stands in only when TENVARO_PORTIO=sim asks for it";
     default:
         return fileMessage(problem, facts);
     }

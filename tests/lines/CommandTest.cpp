@@ -2,6 +2,7 @@
 // connector's line it stands for; every bad word refused as a bad
 // configuration (exit 2) naming that word.
 #include "Command.h"
+#include "PortChange.h"
 #include "PortError.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,63 @@ TEST(CommandLine, EveryLineIsFoundByItsNameInAnyCaseAndByItsPin)
         EXPECT_EQ(&Command::line(lower), &line);
         EXPECT_EQ(&Command::line(std::to_string(line.pin)), &line);
     }
+}
+
+// Every name the window and the pin monitor show, in any case, is the line
+// on that pin; DATA is the data register as one byte.
+TEST(CommandLine, TheWindowsAndThePinMonitorsNamesAreUnderstood)
+{
+    const std::pair<std::string_view, int> names[] = {
+        {"#STROBE", 1},    {"#strobe", 1}, {"STB", 1},     {"strobe", 1}, {"PE", 12},    {"pe", 12},
+        {"PAPER-OUT", 12}, {"SEL", 13},    {"Select", 13}, {"ERR", 15},   {"error", 15}, {"AFD", 14},
+        {"autofx", 14},    {"SLIN", 17},   {"SlctIn", 17}, {"init", 16},  {"d7", 9},     {"Ack", 10},
+    };
+    for (const auto& [name, pin] : names)
+        EXPECT_EQ(Command::line(name).pin, pin) << name;
+    EXPECT_EQ(&Command::line("data"), &kDataByte);
+    EXPECT_TRUE(kDataByte.whole());
+}
+
+TEST(CommandLine, LevelsTakeTheirWordsAndDataTakesAByteInHexDecimalOrBinary)
+{
+    const std::pair<std::string_view, int> values[] = {
+        {"D0=1", 1},   {"D0=on", 1},      {"D0=HIGH", 1},     {"D0=0", 0},     {"D0=Off", 0},
+        {"D0=low", 0}, {"DATA=0x2A", 42}, {"DATA=0X2a", 42},  {"DATA=42", 42}, {"DATA=0b00101010", 42},
+        {"DATA=0", 0}, {"DATA=255", 255}, {"DATA=0xff", 255},
+    };
+    for (const auto& [word, value] : values) {
+        const Command command = parsed({"set", word});
+        ASSERT_EQ(command.levels.size(), 1u) << word;
+        EXPECT_EQ(command.levels[0].level, value) << word;
+    }
+}
+
+TEST(CommandLine, PulseTakesALineToFlipOrASettingAndWatchItsEndings)
+{
+    const Command flip = parsed({"pulse", "D3", "1ms"});
+    EXPECT_EQ(flip.pulseLevel, PortChange::kFlip);
+    const Command byte = parsed({"pulse", "DATA=0x2A", "1ms"});
+    EXPECT_EQ(byte.pulseLine, &kDataByte);
+    EXPECT_EQ(byte.pulseLevel, 0x2A);
+    const Command watch = parsed({"watch", "--num-events", "2", "--idle-timeout=1s"});
+    EXPECT_EQ(watch.events, 2);
+    EXPECT_EQ(watch.idle, std::chrono::seconds(1));
+}
+
+TEST(Session, TakesToggleSleepExitAndHelp)
+{
+    Command command;
+    Command::fromSessionWords({"toggle", "D0", "afd"}, command);
+    EXPECT_EQ(command.verb, Command::Verb::Toggle);
+    ASSERT_EQ(command.levels.size(), 2u);
+    EXPECT_EQ(command.levels[0].level, PortChange::kFlip);
+    Command::fromSessionWords({"sleep", "5ms"}, command);
+    EXPECT_EQ(command.verb, Command::Verb::Sleep);
+    EXPECT_EQ(command.duration, std::chrono::milliseconds(5));
+    Command::fromSessionWords({"exit"}, command);
+    EXPECT_EQ(command.verb, Command::Verb::Exit);
+    Command::fromSessionWords({"help"}, command);
+    EXPECT_EQ(command.verb, Command::Verb::Help);
 }
 
 TEST(CommandLine, TheTableHasTwelveOutputsOnTheControllersLinesAndFiveInputs)
@@ -117,6 +175,14 @@ INSTANTIATE_TEST_SUITE_P(
                     Refused{{"set", "--for"}, "--for"}, Refused{{"session", "now"}, "now"},
                     Refused{{"watch", "nothing"}, "nothing"}, Refused{{"list", "--interval=1ms"}, "--interval"},
                     Refused{{"watch"}, "watch", true}, Refused{{"set", "--keep", "D0=1"}, "--keep", true},
-                    Refused{{"session"}, "session", true}, Refused{{"list"}, "list", true}));
+                    Refused{{"session"}, "session", true}, Refused{{"list"}, "list", true},
+                    Refused{{"set", "DATA=0x100"}, "0x100"}, Refused{{"set", "DATA=-1"}, "-1"},
+                    Refused{{"set", "DATA=0b2"}, "0b2"}, Refused{{"set", "DATA=+1"}, "+1"},
+                    Refused{{"set", "DATA=on"}, "on"}, Refused{{"set", "D0=0x1"}, "0x1"},
+                    Refused{{"toggle", "D0"}, "toggle"}, Refused{{"toggle", "ACK"}, "ACK", true},
+                    Refused{{"toggle", "DATA"}, "DATA", true}, Refused{{"toggle"}, "toggle", true},
+                    Refused{{"sleep"}, "sleep", true}, Refused{{"sleep", "1ms", "2ms"}, "2ms", true},
+                    Refused{{"exit", "now"}, "now", true}, Refused{{"get", "0"}, "0"},
+                    Refused{{"watch", "--num-events", "two"}, "two"}));
 
 } // namespace

@@ -45,7 +45,7 @@ class LinesRun:
     process group, as Ctrl+C does) on a simulated port whose file starts as
     `found`; its standard input is a pipe when `stdin` is True."""
 
-    def __init__(self, *args, found=FOUND, sim=None, extra_env=None, stdin=False, owner=None):
+    def __init__(self, *args, found=FOUND, sim=None, extra_env=None, stdin=False, owner=None, unset=()):
         self.dir = tempfile.mkdtemp(prefix="tenvaro-lines-")
         self.sim = sim or os.path.join(self.dir, "port")
         self.trace = os.path.join(self.dir, "trace")
@@ -57,6 +57,8 @@ class LinesRun:
         env = dict(os.environ, TENVARO_PORTIO="sim", TENVARO_PORTIO_SIM=self.sim,
                    TENVARO_PORTIO_TRACE=self.trace, XDG_RUNTIME_DIR=self.dir)
         env.update(extra_env or {})
+        for name in unset:
+            env.pop(name, None)
         self.process = subprocess.Popen([LINES, *args], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                         stdin=subprocess.PIPE if stdin else subprocess.DEVNULL,
                                         start_new_session=True)
@@ -133,37 +135,64 @@ class LinesCase(unittest.TestCase):
 # restore included), standard output, the port file afterwards. The found
 # bytes mix high and low bits; control's upper four are set.
 HELD = (0x01, 0x7F, 0xE4)  # D0 high
+ZERO = (0x00, 0x7F, 0xE4)  # every data line low
 TRACE_TABLE = [
-    ("get reads each line's register once, writes nothing",
+    ("get reads each register it needs once, writes nothing",
      ["get", "D0", "BUSY", "STROBE", "16", "ACK"], FOUND, None,
-     [R(DATA, 0x5A), R(STATUS, 0x7F), R(CONTROL, 0xE4), R(CONTROL, 0xE4), R(STATUS, 0x7F)],
+     [R(DATA, 0x5A), R(STATUS, 0x7F), R(CONTROL, 0xE4)],
      "D0=0\nBUSY=1\nSTROBE=1\nINIT=1\nACK=1\n", FOUND),
     ("get shows BUSY's pin, the opposite of its bit",
      ["get", "busy", "11"], (0x00, 0x80, 0x00), None,
-     [R(STATUS, 0x80), R(STATUS, 0x80)], "BUSY=0\nBUSY=0\n", (0x00, 0x80, 0x00)),
-    ("set holds the lines for the time given, then restores",
+     [R(STATUS, 0x80)], "BUSY=0\nBUSY=0\n", (0x00, 0x80, 0x00)),
+    ("get knows the pin monitor's and the window's names",
+     ["get", "PE", "sel", "ERR", "#STROBE"], FOUND, None, [R(STATUS, 0x7F), R(CONTROL, 0xE4)],
+     "PAPER-OUT=1\nSELECT=1\nERROR=1\nSTROBE=1\n", FOUND),
+    ("get DATA shows the byte",
+     ["get", "data"], FOUND, None, [R(DATA, 0x5A)], "DATA=0x5A\n", FOUND),
+    ("set writes several data lines in one write",
+     ["set", "--for", "1ms", "D1=1", "D3=1", "D5=1"], ZERO, None,
+     recorded(ZERO) + [R(DATA, 0x00), W(DATA, 0x2A)] + restored(ZERO),
+     "D1=1\nD3=1\nD5=1\n", ZERO),
+    ("set of data and control lines together writes each register once, data first",
      ["set", "--for", "1ms", "D7=1", "SLCTIN=0", "16=0"], FOUND, None,
-     recorded() + [R(DATA, 0x5A), W(DATA, 0xDA), R(CONTROL, 0xE4), W(CONTROL, 0xEC), R(CONTROL, 0xEC),
-                   W(CONTROL, 0xE8)] + restored(),
+     recorded() + [R(DATA, 0x5A), R(CONTROL, 0xE4), W(DATA, 0xDA), W(CONTROL, 0xE8)] + restored(),
      "D7=1\nSLCTIN=0\nINIT=0\n", FOUND),
-    ("set --keep leaves the lines set",
+    ("set writes nothing to a register it does not change",
+     ["set", "--for", "1ms", "D1=on", "STROBE=high"], FOUND, None,
+     recorded() + [R(DATA, 0x5A), R(CONTROL, 0xE4)] + restored(), "D1=1\nSTROBE=1\n", FOUND),
+    ("set --keep records nothing, since nothing is put back, and leaves the lines set",
      ["set", "--keep", "D0=1", "AUTOFX=0"], FOUND, None,
-     recorded() + [R(DATA, 0x5A), W(DATA, 0x5B), R(CONTROL, 0xE4), W(CONTROL, 0xE6)],
+     [R(DATA, 0x5A), R(CONTROL, 0xE4), W(DATA, 0x5B), W(CONTROL, 0xE6)],
      "D0=1\nAUTOFX=0\n", (0x5B, 0x7F, 0xE6)),
+    ("set --for DATA= writes the byte, then the restore the byte found",
+     ["set", "--for", "50ms", "DATA=0x2A"], FOUND, None,
+     recorded() + [R(DATA, 0x5A), W(DATA, 0x2A)] + restored(), "DATA=0x2A\n", FOUND),
     ("pulse on an inverted control line goes low and back high",
      ["pulse", "1", "1ms"], FOUND, None,
-     recorded() + [R(CONTROL, 0xE4), R(CONTROL, 0xE4), W(CONTROL, 0xE5), R(CONTROL, 0xE5), W(CONTROL, 0xE4)]
+     recorded() + [R(CONTROL, 0xE4), W(CONTROL, 0xE5), R(CONTROL, 0xE5), W(CONTROL, 0xE4)]
      + restored(), "", FOUND),
     ("pulse returns a high line to high, not to 0",
      ["pulse", "D0", "2ms"], HELD, None,
-     recorded(HELD) + [R(DATA, 0x01), R(DATA, 0x01), W(DATA, 0x00), R(DATA, 0x00), W(DATA, 0x01)]
+     recorded(HELD) + [R(DATA, 0x01), W(DATA, 0x00), R(DATA, 0x00), W(DATA, 0x01)]
      + restored(HELD), "", HELD),
+    ("pulse DATA= goes to the byte and back",
+     ["pulse", "DATA=42", "1ms"], FOUND, None,
+     recorded() + [R(DATA, 0x5A), W(DATA, 0x2A), R(DATA, 0x2A), W(DATA, 0x5A)] + restored(), "", FOUND),
     ("a session answers each line and restores at the end of its input",
      ["session"], FOUND, "set D0=1 INIT=0\n\npulse D0 1ms\nget D0 ERROR\nfly D0\n",
-     recorded() + [R(DATA, 0x5A), W(DATA, 0x5B), R(CONTROL, 0xE4), W(CONTROL, 0xE0),
-                   R(DATA, 0x5B), R(DATA, 0x5B), W(DATA, 0x5A), R(DATA, 0x5A), W(DATA, 0x5B),
+     recorded() + [R(DATA, 0x5A), R(CONTROL, 0xE4), W(DATA, 0x5B), W(CONTROL, 0xE0),
+                   R(DATA, 0x5B), W(DATA, 0x5A), R(DATA, 0x5A), W(DATA, 0x5B),
                    R(DATA, 0x5B), R(STATUS, 0x7F)] + restored(),
      None, FOUND),
+    ("a session sets three lines in one write and clears them in another",
+     ["session"], ZERO, "set D1=1 D3=1 D5=1\nset D1=0 D3=0 D5=0\n",
+     recorded(ZERO) + [R(DATA, 0x00), W(DATA, 0x2A), R(DATA, 0x2A), W(DATA, 0x00)] + restored(ZERO),
+     "ok\nok\n", ZERO),
+    ("a session toggles lines at once, sleeps, and writes nothing after exit",
+     ["session"], FOUND, "toggle D0 D1 STROBE\nsleep 1ms\nset DATA=0b00101010\nexit\nset D7=1\n",
+     recorded() + [R(DATA, 0x5A), R(CONTROL, 0xE4), W(DATA, 0x59), W(CONTROL, 0xE5),
+                   R(DATA, 0x59), W(DATA, 0x2A)] + restored(),
+     "ok\nok\nok\nok\n", FOUND),
 ]
 
 
@@ -203,9 +232,11 @@ class Endings(LinesCase):
         return run
 
     def test_set_holds_until_a_signal_then_the_port_is_back(self):
-        body = [R(DATA, 0x5A), W(DATA, 0x5B), R(DATA, 0x5B), W(DATA, 0x5B), R(CONTROL, 0xE4), W(CONTROL, 0xE5)]
-        for number, to_group in ((signal.SIGTERM, False), (signal.SIGINT, True), (signal.SIGHUP, False)):
-            with self.subTest(signal.Signals(number).name):
+        body = [R(DATA, 0x5A), R(CONTROL, 0xE4), W(DATA, 0x5B), W(CONTROL, 0xE5)]
+        for number, to_group in ((signal.SIGTERM, False), (signal.SIGINT, True), (signal.SIGHUP, False),
+                                 (signal.SIGUSR1, False), (signal.SIGUSR2, False), (signal.SIGALRM, False),
+                                 (signal.SIGRTMIN + 2, False)):
+            with self.subTest(signal.strsignal(number)):
                 run = self.start_set()
                 guard = run.guard_pid()
                 if to_group:  # Ctrl+C: the whole process group, the guard included
@@ -264,6 +295,106 @@ class Watch(LinesCase):
         self.assertEqual(run.stdout, "")
         self.assertNotIn("W", {line[0] for line in run.trace_lines()})
         self.assertEqual(run.port_bytes(), (0x5A, 0xFF, 0xE4))
+
+
+    def test_watch_ends_once_its_reader_is_gone_and_the_port_is_free(self):
+        run = self.run_lines("watch")
+        run.read_line()
+        run.process.stdout.close()  # as head -1 does once it has its line; the inputs stay as they are
+        self.assertEqual(run.process.wait(timeout=2), 0)
+        after = self.run_lines("get", "BUSY", sim=run.sim)
+        self.assertEqual(after.wait(), 0, after.stderr)
+        self.assertEqual(after.stdout, "BUSY=1\n")
+
+    def test_watch_ends_by_itself_after_its_number_of_changes(self):
+        run = self.run_lines("watch", "--num-events", "2", "--interval", "1ms", "BUSY", "ACK")
+        self.assertEqual([run.read_line().split()[1] for _ in range(2)], ["BUSY=1", "ACK=1"])
+        run.set_port_bytes((0x5A, 0xFF, 0xE4))  # BUSY's bit set: its pin low
+        self.assertEqual(run.read_line().split()[1], "BUSY=0")
+        run.set_port_bytes((0x5A, 0xBF, 0xE4))  # ACK's bit cleared
+        self.assertEqual(run.read_line().split()[1], "ACK=0")
+        self.assertEqual(run.wait(), 0, run.stderr)
+        self.assertEqual(run.stdout, "")
+
+    def test_watch_ends_by_itself_after_its_idle_time(self):
+        run = self.run_lines("watch", "--idle-timeout", "50ms", "ACK")
+        self.assertEqual(run.read_line().split()[1], "ACK=1")
+        self.assertEqual(run.wait(), 0, run.stderr)
+        self.assertEqual(run.stdout, "")
+
+
+class SessionEndings(LinesCase):
+    """Each ending puts the port back and says which it was, in a line of
+    its own: four endings, four different lines."""
+
+    def session_after_one_answer(self):
+        run = self.run_lines("session", stdin=True)
+        run.send("set D0=1\n")
+        self.assertEqual(run.read_line(), "ok")
+        return run
+
+    def test_each_ending_restores_and_says_why(self):
+        def end_of_input(run):
+            return run.wait()  # which closes its input first
+
+        def exit_command(run):
+            run.send("exit\n")
+            self.assertEqual(run.read_line(), "ok")
+            return run.wait()
+
+        def a_signal(run):
+            run.process.send_signal(signal.SIGUSR1)
+            return run.wait()
+
+        def reader_gone(run):
+            run.process.stdout.close()
+            code = run.process.wait(timeout=2)
+            run.stderr = run.process.stderr.read().decode()
+            return code
+
+        said = set()
+        for ending, code in ((end_of_input, 0), (exit_command, 0), (a_signal, 0), (reader_gone, 1)):
+            with self.subTest(ending.__name__):
+                run = self.session_after_one_answer()
+                self.assertEqual(ending(run), code, run.stderr)
+                self.assertEqual(len(run.stderr.splitlines()), 1, run.stderr)
+                said.add(run.stderr)
+                self.assertEqual(run.trace_lines()[-2:], restored())
+                self.assertEqual(run.port_bytes(), FOUND)
+        self.assertEqual(len(said), 4, said)
+
+
+def kernel_lists_no_port():
+    try:
+        return not any(name.startswith("parport") for name in os.listdir("/proc/sys/dev/parport"))
+    except OSError:
+        return True
+
+
+@unittest.skipUnless(kernel_lists_no_port(), "needs a machine whose kernel lists no parallel port")
+class NoRealPort(LinesCase):
+    def test_without_a_real_port_nothing_is_driven_on_the_simulated_one(self):
+        for args in (["set", "D0=1"], ["pulse", "D0", "1ms"], ["get"], ["session"]):
+            with self.subTest(args[0]):
+                run = self.run_lines(*args, unset=("TENVARO_PORTIO",))
+                self.assertEqual(run.wait(), 1)
+                self.assertIn(len(run.stderr.splitlines()), (1, 2), run.stderr)
+                self.assertEqual(run.stdout, "")
+                self.assertEqual(run.trace_lines(), [])
+                self.assertEqual(run.port_bytes(), FOUND)
+                self.assertLessEqual(set(os.listdir(run.dir)), {"port", "trace"})  # no simulated port of its own
+
+    def test_a_missing_port_fails_alike_however_it_is_named(self):
+        for port in ("0x278", "parport7", "/dev/parport7"):
+            with self.subTest(port):
+                run = self.run_lines("get", unset=("TENVARO_PORTIO",), extra_env={"TENVARO_PORT": port})
+                self.assertEqual(run.wait(), 1, run.stderr)
+
+    def test_list_without_a_port_says_so_and_fails(self):
+        run = self.run_lines("list")
+        self.assertEqual(run.wait(), 1)
+        self.assertEqual(run.stdout, "")
+        self.assertEqual(len(run.stderr.splitlines()), 1, run.stderr)
 
 
 class OneDriverPerPort(LinesCase):
@@ -351,6 +482,13 @@ BAD_INPUT = [
     (["list", "parport0"], "parport0", "list"),
     (["--verbose"], "--verbose", "--help"),
     (["get", "\x1b[2J"], "\\x1B[2J", "D0"),
+    (["set", "DATA=256"], "256", "0x2A"),
+    (["set", "DATA=0x"], "0x", "0b00101010"),
+    (["set", "D0=yes"], "yes", "high"),
+    (["pulse", "DATA", "1ms"], "DATA", "DATA=0x2A"),
+    (["toggle", "D0"], "toggle", "session"),
+    (["watch", "--num-events", "0"], "0", "--num-events"),
+    (["watch", "--idle-timeout", "soon"], "soon", "ms"),
 ]
 
 
@@ -368,6 +506,13 @@ class BadInput(LinesCase):
                 self.assertEqual(run.stdout, "")
                 self.assertEqual(run.trace_lines(), [])
                 self.assertEqual(run.port_bytes(), FOUND)
+
+    def test_a_simulated_port_file_longer_than_a_port_is_refused(self):
+        run = self.run_lines("set", "D0=1", found=FOUND + (0x00,))
+        self.assertEqual(run.wait(), 2)
+        self.assertEqual(len(run.stderr.splitlines()), 1, run.stderr)
+        self.assertEqual(run.trace_lines(), [])
+        self.assertEqual(run.port_bytes(), FOUND + (0x00,))
 
     def test_a_bad_variable_is_refused_the_same_way(self):
         run = self.run_lines("set", "D0=1", extra_env={"TENVARO_PORT": "378"})

@@ -1,7 +1,7 @@
 #!/bin/sh
-# lint.shellcheck: every shell script of the project, those named *.sh and
-# those without the suffix that start with a shell's #! line; settings in
-# .shellcheckrc.
+# lint.shellcheck: every shell script of the project, those named *.sh, the
+# bash completions (sourced, so without a #! line) and those without the
+# suffix that start with a shell's #! line; settings in .shellcheckrc.
 #   sh tests/lint/shellcheck-test.sh SOURCE
 set -eu
 SOURCE=$1
@@ -12,7 +12,7 @@ LIST=$(mktemp)
 trap 'rm -f "$LIST"' EXIT
 source_files . '*' | while IFS= read -r file; do
     case $file in
-    *.sh) echo "$file" ;;
+    *.sh | ./packaging/bash-completion/* | packaging/bash-completion/*) echo "$file" ;;
     *)
         if [ -f "$file" ] && head -n 1 "$file" | grep -q -E '^#!.*/(ba|busybox |da)?sh( |$)'; then
             echo "$file"

@@ -337,8 +337,11 @@ private slots:
     // the user's choice and is followed.
     void aLinkAtTheDefaultFileIsRefused()
     {
+        // A simulated port's three bytes: named on the command line, it is
+        // a port file to show.
+        const QByteArray kept("\x5A\x7F\xE4", 3);
         const QString target = dir_->filePath(QStringLiteral("victim"));
-        writeWhole(target, QByteArray("keep"));
+        writeWhole(target, kept);
         QVERIFY(QFile::link(target, dir_->filePath(QStringLiteral("tenvaro-port-378"))));
         const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
         const QByteArray sim = qgetenv("TENVARO_PORTIO_SIM");
@@ -357,7 +360,7 @@ private slots:
         named.source.reset();
         QFile victim(target);
         QVERIFY(victim.open(QIODevice::ReadOnly));
-        QCOMPARE(victim.readAll().left(4), QByteArray("keep"));
+        QCOMPARE(victim.readAll(), kept);
     }
 
     // The file is reopened on every change; a FIFO put in its place is

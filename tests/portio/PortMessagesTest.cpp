@@ -273,6 +273,19 @@ const FactsCase kFactsCases[] = {
               0,
               {"the simulated port /tmp/p", "/tmp/gone"}},
     FactsCase{"truncated", Problem::Truncated, facts([](PortFacts& f) { f.path = "/tmp/p"; }), 0, {"/tmp/p"}},
+    FactsCase{"oversized",
+              Problem::Oversized,
+              facts([](PortFacts& f) {
+                  f.path = "/tmp/p";
+                  f.what = "the simulated port";
+              }),
+              0,
+              {"the simulated port /tmp/p", "three registers"}},
+    FactsCase{"no_real_port",
+              Problem::NoRealPort,
+              facts([](PortFacts& f) { f.base = 0x278; }),
+              0,
+              {"no parallel port at 0x278; ", "TENVARO_PORTIO=sim"}},
     FactsCase{"unknown_backend",
               Problem::UnknownBackend,
               facts([](PortFacts& f) {

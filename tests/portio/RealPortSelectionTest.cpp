@@ -66,6 +66,33 @@ TEST(RealPortSelection, AutoLeavesTheRealPortFreeWhenItFallsBack)
     EXPECT_NO_THROW(tree.lockRealPort());
 }
 
+// Refuses the fallback for one scope, as tenvaro-lines does for its whole run.
+struct NoFallback {
+    NoFallback() { portio::BackendSelector::allowFallback(false); }
+    ~NoFallback() { portio::BackendSelector::allowFallback(true); }
+    NoFallback(const NoFallback&) = delete;
+    NoFallback& operator=(const NoFallback&) = delete;
+};
+
+TEST(RealPortSelection, AutoWithoutItsFallbackFailsWithThePpdevFailureAndMakesNoFile)
+{
+    FakeParportTree tree;
+    const NoFallback refused;
+    Env env{{{"TENVARO_PORTIO", "auto"}, {"TENVARO_PORTIO_SIM", tree.file("port")}}};
+    try {
+        portio::BackendSelector::select(env.getter(), tree.paths());
+        FAIL() << "fell back";
+    } catch (const portio::PortError& e) {
+        EXPECT_EQ(e.kind(), portio::PortError::Kind::Unavailable);
+        EXPECT_EQ(e.problem(), portio::PortError::Problem::NoRealPort);
+        EXPECT_EQ(e.facts().base, 0x378u);
+        ASSERT_TRUE(e.facts().cause);
+        EXPECT_EQ(e.facts().cause->problem(), portio::PortError::Problem::NoPort);
+    }
+    EXPECT_FALSE(std::filesystem::exists(tree.file("port")));
+    EXPECT_NO_THROW(tree.lockRealPort());
+}
+
 struct ExplicitCase {
     const char* mode;
     std::vector<std::string> mentions;

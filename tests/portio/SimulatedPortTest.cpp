@@ -3,6 +3,7 @@
 #include "FaultReport.h"
 
 #include "FileSizeLimit.h"
+#include "PortError.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,21 @@ TEST(SimulatedPort, ExistingBytesAreKeptAndOnlyMissingOnesFilled)
     writeBytes(dir.file("port"), {0x33});
     SimulatedPort port(dir.file("port"));
     EXPECT_EQ(fileBytes(dir.file("port")), (Bytes{0x33, 0x7F, 0x0C}));
+}
+
+TEST(SimulatedPort, AFileLongerThanThePortIsRefusedAndLeftAsItWas)
+{
+    TempDir dir;
+    writeBytes(dir.file("port"), {0x33, 0x7F, 0x0C, 0x44});
+    try {
+        SimulatedPort port(dir.file("port"));
+        FAIL() << "accepted";
+    } catch (const portio::PortError& refused) {
+        EXPECT_EQ(refused.kind(), portio::PortError::Kind::BadConfiguration);
+        EXPECT_EQ(refused.problem(), portio::PortError::Problem::Oversized);
+        EXPECT_EQ(refused.facts().path, dir.file("port"));
+    }
+    EXPECT_EQ(fileBytes(dir.file("port")), (Bytes{0x33, 0x7F, 0x0C, 0x44}));
 }
 
 TEST(SimulatedPort, StateOutlivesTheProcessThatWroteIt)

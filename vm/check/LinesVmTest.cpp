@@ -29,11 +29,11 @@ struct DriveCase {
 
 std::ostream& operator<<(std::ostream& out, const DriveCase& c) { return out << c.guestCase; }
 
-// set --for 100ms D0=0 D1=1 on 0xA5: D0 goes low (0xA4), D1 high (0xA6).
+// set --for 100ms D0=0 D1=1 on 0xA5: D0 low and D1 high in one write (0xA6).
 // pulse D7 5ms on 0x96: D7 low (0x16) and back high (0x96), not to 0.
 const DriveCase kDriveCases[] = {
-    {"lines-set-ppdev", Way::Ppdev, {0xA4, 0xA6}},
-    {"lines-set-direct", Way::Direct, {0xA4, 0xA6}},
+    {"lines-set-ppdev", Way::Ppdev, {0xA6}},
+    {"lines-set-direct", Way::Direct, {0xA6}},
     {"lines-pulse-ppdev", Way::Ppdev, {0x16, 0x96}},
     {"lines-pulse-direct", Way::Direct, {0x16, 0x96}},
 };
