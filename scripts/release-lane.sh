@@ -94,7 +94,8 @@ echo "built with $(g++ --version | head -n 1)"
 status=0
 ctest --test-dir build --output-on-failure --timeout 900 -L fast -j"$(nproc)" || status=1
 ctest --test-dir build --output-on-failure --timeout 900 \
-    -R "^(lint\.clang-format|lint\.shellcheck|package\.(build|lintian|hardening|metadata)|vm.*)$" || status=1
+    -R "^(lint\.clang-format|lint\.shellcheck|package\.(build|lintian|hardening|metadata))$" || status=1
+ctest --test-dir build --output-on-failure --timeout 900 -L vm || status=1
 ctest --test-dir build --output-on-failure --timeout 900 -L process || status=1
 exit $status
 '

@@ -122,6 +122,12 @@ ldd "$app" "$offscreen" $pins $extra $tools | awk '/^\t/ && $2 == "=>" && $3 ~ /
     done
 [ -f "$out/root/lib64/ld-linux-x86-64.so.2" ] || { echo "boot: ldd named no dynamic loader for $app" >&2; exit 1; }
 cp "$font" "$out/root/usr/share/fonts/"
+# The C.UTF-8 locale every Debian system has (libc-bin), which the guest's
+# programs run in (guest-lib.sh).
+if [ -d /usr/lib/locale/C.utf8 ]; then
+    mkdir -p "$out/root/usr/lib/locale"
+    cp -R /usr/lib/locale/C.utf8 "$out/root/usr/lib/locale/"
+fi
 cat >"$out/root/etc/fonts/fonts.conf" <<'EOF'
 <?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">

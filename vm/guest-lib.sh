@@ -21,6 +21,9 @@
 
 G=/bin/tenvaro-vmguest
 A=/app/Tenvaro
+# The locale a Debian system is installed with when none is chosen: from
+# Qt 6.8 on, a program started in the C locale says four lines about it.
+export LANG=C.UTF-8
 LP_GROUP=7     # Debian's lp group
 USER_ID=1000   # a user with no privilege
 OTHER_ID=1001  # another one
