@@ -8,7 +8,6 @@
  *   bare_lines set FILE                  opens and locks the file, reads the
  *                                        data byte, writes it with D0 flipped
  */
-#define _GNU_SOURCE
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>

@@ -26,9 +26,9 @@ public:
     LinesPort(const LinesPort&) = delete;
     LinesPort& operator=(const LinesPort&) = delete;
 
-    ParPort& controller() { return *controller_; }
+    ParPort& controller() { return controller_.value(); }
     // Leaves the lines as they are: no restore, by this process or the guard.
-    void keep() { controller_->Keep(); }
+    void keep() { controller_.value().Keep(); }
 
 private:
     std::optional<ParPort> controller_;

@@ -33,7 +33,7 @@ void RecordingPort::emergencyWrite(std::uint32_t address, std::uint8_t value) no
     // real signal handler.
     try {
         write(address, value);
-    } catch (...) {
+    } catch (...) { // NOLINT(bugprone-empty-catch): a signal's restore has nobody to tell
     }
 }
 

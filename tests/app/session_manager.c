@@ -108,7 +108,7 @@ static void setProperties(SmsConn connection, SmPointer data, int count, SmProp*
     (void)data;
     for (int i = 0; i < count; i++)
         SmFreeProperty(properties[i]);
-    free(properties);
+    free((void*)properties);
 }
 
 static void deleteProperties(SmsConn connection, SmPointer data, int count, char** names)
@@ -193,7 +193,8 @@ static Status newClient(SmsConn connection, SmPointer data, unsigned long* mask,
 static int keepLocalListeners(int count, IceListenObj* all)
 {
     /* IceListenObj is itself a pointer: an array of them. */
-    IceListenObj* others = calloc((size_t)count, sizeof *others); /* NOLINT(bugprone-sizeof-expression) */
+    /* NOLINTNEXTLINE(bugprone-sizeof-expression) */
+    IceListenObj* others = (IceListenObj*)calloc((size_t)count, sizeof *others);
     if (!others)
         fail("out of memory");
     int kept = 0, dropped = 0;

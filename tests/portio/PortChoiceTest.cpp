@@ -39,7 +39,7 @@ public:
         return portio::ParportDirectory(tree.parportProc(), tree.devices(), tree.processes());
     }
 
-    SelectionOutcome choose(const std::string& mode, std::optional<std::string> port) const
+    SelectionOutcome choose(const std::string& mode, const std::optional<std::string>& port) const
     {
         FakeEnvironment env{{{"TENVARO_PORTIO", mode},
                              {"TENVARO_PORTIO_SIM", tree.file("port")},

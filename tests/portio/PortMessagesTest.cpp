@@ -380,7 +380,7 @@ private:
 
 TEST_P(AdviceNamesTheRunningProgram, NotTheWindow)
 {
-    const std::string message = [this] {
+    const std::string message = [] {
         const ProgramNamed lines("tenvaro-lines");
         return GetParam().message();
     }();
