@@ -11,6 +11,7 @@
 #include "PortGuard.h"
 #include "SignalBridge.h"
 #include "StandardStreams.h"
+#include "WaylandEnding.h"
 #include "WaylandLoss.h"
 #include "main.h"
 
@@ -102,5 +103,6 @@ int main(int argc, char* argv[])
     const int code = run(app);
     app.Finish();
     ParPort1.Restore();
-    return code; // the application object frees the window now
+    WaylandEnding::endWithoutTeardown(code); // the port is back: nothing is left to do
+    return code;                             // the application object frees the window now
 }

@@ -4,6 +4,7 @@
 #include "PlatformStart.h"
 #include "PortError.h"
 #include "ProgramName.h"
+#include "WaylandEnding.h"
 #include "WaylandLoss.h"
 
 #include <QApplication>
@@ -37,5 +38,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral(TENVARO_VERSION));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
     QGuiApplication::setDesktopFileName(QStringLiteral("tenvaro-pins"));
-    return MonitorLauncher::run(app, MonitorLauncher::arguments(qtReadsArguments ? qtArgc : argc, argv));
+    const int code = MonitorLauncher::run(app, MonitorLauncher::arguments(qtReadsArguments ? qtArgc : argc, argv));
+    WaylandEnding::endWithoutTeardown(code);
+    return code;
 }

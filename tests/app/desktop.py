@@ -141,9 +141,45 @@ class Desktop:
                     xvfb = "running" if self.xvfb.poll() is None else f"ended ({self.xvfb.returncode})"
                     raise AssertionError(f"{wm} ended ({self.wm.returncode}), Xvfb {self.display} {xvfb}: "
                                          f"{f.read()[-2000:]}")
+            self._wait_until_managing()
         except AssertionError:
             self.stop()
             raise
+
+    PROBE = "tenvaro-probe"
+    PROBE_WAIT = 5
+
+    def _wait_until_managing(self, timeout=30):
+        """A window manager answers `wmctrl -m` once it has taken the
+        screen, which can be well before it manages new windows as a running
+        one: openbox frames a window mapped meanwhile as one it found at
+        start, and never focuses it. A window of the harness's own, framed
+        and focused, says the window manager runs; one mapped too early is
+        never focused, so each probe has a few seconds before a new one
+        takes its place. The last is closed before any program starts."""
+        deadline = time.monotonic() + timeout
+        while True:
+            probe = subprocess.Popen(["xmessage", "-name", self.PROBE, self.PROBE], env=self.env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                focused = self._probe_focused(min(self.PROBE_WAIT, deadline - time.monotonic()))
+            finally:
+                probe.terminate()
+                probe.wait()
+            self._wait_for(lambda: not self._search("--classname", f"^{self.PROBE}$"),
+                           "the window manager's probe window to go")
+            if focused:
+                return
+            if time.monotonic() >= deadline:
+                raise AssertionError(f"the window manager focused no new window in {timeout} s")
+
+    def _probe_focused(self, seconds):
+        try:
+            self._wait_for(lambda: self._settled(self._search("--classname", f"^{self.PROBE}$") or ["none"]),
+                           "the window manager to focus its probe window", timeout=max(seconds, 0))
+            return True
+        except AssertionError:
+            return False
 
     def stop(self):
         end_group(self.wm)
