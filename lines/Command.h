@@ -5,6 +5,7 @@
 #pragma once
 
 #include "LinePins.h"
+#include "LoopbackPlug.h"
 
 #include <chrono>
 #include <optional>
@@ -17,20 +18,23 @@ struct LineLevel {
 };
 
 struct Command {
-    enum class Verb { List, Get, Set, Pulse, Watch, Session, Help, Version, Toggle, Sleep, Exit };
+    enum class Verb { List, Get, Set, Pulse, Watch, Session, Help, Version, Toggle, Sleep, Exit, Check };
 
     Verb verb = Verb::Help;
     std::vector<const LinePin*> lines; // get, watch: empty means the default set
     std::vector<LineLevel> levels;     // set, toggle
     const LinePin* pulseLine = nullptr;
-    int pulseLevel = -1;                                              // PortChange::kFlip, or the level pulsed to
-    std::chrono::nanoseconds duration{0};                             // pulse, sleep
-    std::optional<std::chrono::nanoseconds> hold;                     // set --for
-    bool keep = false;                                                // set --keep
-    bool report = false;                                              // pulse --report
-    std::chrono::nanoseconds interval = std::chrono::milliseconds(1); // watch --interval
-    std::optional<long> events;                                       // watch --num-events
-    std::optional<std::chrono::nanoseconds> idle;                     // watch --idle-timeout
+    int pulseLevel = -1;                                                   // PortChange::kFlip, or the level pulsed to
+    std::chrono::nanoseconds duration{0};                                  // pulse, sleep
+    std::optional<std::chrono::nanoseconds> hold;                          // set --for
+    bool keep = false;                                                     // set --keep
+    bool report = false;                                                   // pulse --report
+    std::chrono::nanoseconds interval = std::chrono::milliseconds(1);      // watch --interval
+    std::optional<long> events;                                            // watch --num-events
+    std::optional<std::chrono::nanoseconds> idle;                          // watch --idle-timeout
+    bool loopback = false;                                                 // check --loopback
+    bool json = false;                                                     // check --json
+    portio::LoopbackPlug::Wiring wiring = portio::LoopbackPlug::Wiring::A; // check --wiring
 
     // The program's arguments after its name.
     static Command fromArguments(const std::vector<std::string_view>& arguments);
