@@ -24,17 +24,19 @@ struct Command {
     std::vector<const LinePin*> lines; // get, watch: empty means the default set
     std::vector<LineLevel> levels;     // set, toggle
     const LinePin* pulseLine = nullptr;
-    int pulseLevel = -1;                                                   // PortChange::kFlip, or the level pulsed to
-    std::chrono::nanoseconds duration{0};                                  // pulse, sleep
-    std::optional<std::chrono::nanoseconds> hold;                          // set --for
-    bool keep = false;                                                     // set --keep
-    bool report = false;                                                   // pulse --report
-    std::chrono::nanoseconds interval = std::chrono::milliseconds(1);      // watch --interval
-    std::optional<long> events;                                            // watch --num-events
-    std::optional<std::chrono::nanoseconds> idle;                          // watch --idle-timeout
-    bool loopback = false;                                                 // check --loopback
-    bool json = false;                                                     // check --json
-    portio::LoopbackPlug::Wiring wiring = portio::LoopbackPlug::Wiring::A; // check --wiring
+    int pulseLevel = -1;                                              // PortChange::kFlip, or the level pulsed to
+    std::chrono::nanoseconds duration{0};                             // pulse, sleep
+    std::optional<std::chrono::nanoseconds> hold;                     // set --for
+    bool keep = false;                                                // set --keep
+    bool report = false;                                              // pulse --report
+    std::chrono::nanoseconds interval = std::chrono::milliseconds(1); // watch --interval
+    std::optional<long> events;                                       // watch --num-events
+    std::optional<std::chrono::nanoseconds> idle;                     // watch --idle-timeout
+
+    // check --loopback [--wiring A|B] [--json]: the wiring self-test.
+    bool loopback = false;
+    bool json = false;
+    portio::LoopbackPlug::Wiring wiring = portio::LoopbackPlug::Wiring::A;
 
     // The program's arguments after its name.
     static Command fromArguments(const std::vector<std::string_view>& arguments);
