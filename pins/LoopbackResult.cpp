@@ -44,7 +44,7 @@ std::optional<LoopbackResult> LoopbackResult::fromJson(const QByteArray& json)
     result.plug_ = plug == QLatin1String("right")     ? Plug::Right
                    : plug == QLatin1String("no-plug") ? Plug::Absent
                                                       : Plug::Faulty;
-    for (const QJsonValue& value : wires) {
+    for (const auto& value : wires) {
         const QJsonObject wire = value.toObject();
         const std::optional<PinVerdict::Kind> kind = kindNamed(wire.value(QStringLiteral("verdict")).toString());
         const QJsonValue output = wire.value(QStringLiteral("output"));
@@ -56,7 +56,7 @@ std::optional<LoopbackResult> LoopbackResult::fromJson(const QByteArray& json)
         verdict.wire = named(output) + QStringLiteral(" to ") + named(input);
         verdict.input = input.toObject().value(QStringLiteral("line")).toString();
         QStringList follows;
-        for (const QJsonValue& followed : wire.value(QStringLiteral("follows")).toArray())
+        for (const auto& followed : wire.value(QStringLiteral("follows")).toArray())
             follows.append(named(followed));
         verdict.follows = follows.join(QStringLiteral(" and "));
         result.pins_[pinOf(output)] = verdict;

@@ -39,7 +39,9 @@ LoopbackRun::LoopbackRun(QObject* parent)
 
 LoopbackRun::~LoopbackRun()
 {
-    // A test still running is ended the way that puts the port back.
+    // A test still running is ended the way that puts the port back, and
+    // tells nobody: the window it would tell is going.
+    disconnect(&process_, nullptr, this, nullptr);
     if (running()) {
         process_.terminate();
         process_.waitForFinished(kTimeoutMs);
@@ -48,7 +50,7 @@ LoopbackRun::~LoopbackRun()
 
 QString LoopbackRun::program()
 {
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kProgram));
+    QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kProgram));
     if (QFileInfo(beside).isExecutable())
         return beside;
     return QStandardPaths::findExecutable(QLatin1String(kProgram));

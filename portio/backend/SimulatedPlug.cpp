@@ -133,8 +133,9 @@ std::uint8_t SimulatedPlug::status(std::uint8_t data, std::uint8_t control, std:
 {
     const LoopbackPlug::Wires& wires = LoopbackPlug::wires(wiring_);
     std::uint8_t result = status;
-    for (const int number : Db25Pinout::kStatusPins) {
-        const PinInfo& input = Db25Pinout::pin(number);
+    for (const PinInfo& input : Db25Pinout::all()) {
+        if (input.role != PinRole::Input)
+            continue;
         bool high = true; // an input no wire reaches floats high
         for (std::size_t i = 0; i < wires.size(); ++i)
             if (wires[i].input == &input)
