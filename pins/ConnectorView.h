@@ -27,11 +27,12 @@ public:
     static constexpr QRgb kLow = 0xff3b3f45;
     static constexpr QRgb kGround = 0xff8a8f96;
     // The wiring self-test's verdicts, as rings around the pins.
+    // Apart from the faces' amber and blue, and from each other.
     static constexpr QRgb kRight = 0xff2e9e44;     // green
     static constexpr QRgb kStuckHigh = 0xffe53935; // red
-    static constexpr QRgb kStuckLow = 0xff7b1fa2;  // purple
-    static constexpr QRgb kCrossed = 0xffff8f00;   // orange
-    static constexpr QRgb kMixed = 0xff1e88e5;     // blue
+    static constexpr QRgb kStuckLow = 0xff9575cd;  // violet
+    static constexpr QRgb kCrossed = 0xffd81b9c;   // magenta
+    static constexpr QRgb kMixed = 0xff26a69a;     // teal
     static QRgb verdictColour(PinVerdict::Kind kind);
 
     explicit ConnectorView(QWidget* parent = nullptr);

@@ -30,6 +30,7 @@ PinMonitor::PinMonitor(std::unique_ptr<RegisterSource> source, QWidget* parent)
     layout->addWidget(view_);
     auto* test = new QHBoxLayout;
     test->setContentsMargins(12, 4, 12, 8);
+    test->setSpacing(10);
     test->addWidget(testButton_);
     test->addWidget(testOutcome_, 1);
     layout->addLayout(test);
