@@ -140,6 +140,28 @@ bool optionIs(std::string_view word, std::string_view name)
 
 void readPositional(Command& command, Words positional, std::string_view verb);
 
+// check's options: --loopback, --json, --wiring A|B. False for any other.
+bool readCheckOption(Command& command, const Words& words, std::size_t& i, std::string_view verb)
+{
+    const std::string_view word = words[i];
+    if (word == "--loopback") {
+        command.loopback = true;
+    } else if (word == "--json") {
+        command.json = true;
+    } else if (optionIs(word, "--wiring")) {
+        if (word == "--wiring" && i + 1 >= words.size())
+            refuse(LinesMessages::badWiring(""));
+        const std::string_view value = optionValue(words, i, "--wiring", verb);
+        const std::optional<portio::LoopbackPlug::Wiring> wiring = portio::LoopbackPlug::named(value);
+        if (!wiring)
+            refuse(LinesMessages::badWiring(value));
+        command.wiring = *wiring;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // pulse LINE TIME (to the line's other level) or pulse LINE=VALUE TIME.
 void readPulse(Command& command, Words positional, std::string_view verb)
 {
@@ -187,7 +209,7 @@ void readArguments(Command& command, Words words, std::string_view verb)
             command.events = count(optionValue(words, i, "--num-events", verb));
         } else if (command.verb == Verb::Watch && optionIs(word, "--idle-timeout")) {
             command.idle = duration(optionValue(words, i, "--idle-timeout", verb));
-        } else {
+        } else if (command.verb != Verb::Check || !readCheckOption(command, words, i, verb)) {
             refuse(LinesMessages::unknownOption(word, verb));
         }
     }
@@ -232,6 +254,12 @@ void readPositional(Command& command, Words positional, std::string_view verb)
     case Verb::Pulse:
         readPulse(command, positional, verb);
         break;
+    case Verb::Check:
+        if (!positional.empty())
+            refuse(LinesMessages::extra(verb, positional.front()));
+        if (!command.loopback)
+            refuse(LinesMessages::checkNeedsLoopback());
+        break;
     case Verb::Sleep:
         if (positional.size() != 1)
             refuse(positional.empty() ? LinesMessages::noSleep() : LinesMessages::extra(verb, positional[1]));
@@ -253,8 +281,8 @@ std::optional<Verb> verbNamed(std::string_view word, Verbs verbs)
 }
 
 constexpr std::pair<std::string_view, Verb> kProgramVerbs[] = {
-    {"list", Verb::List},   {"get", Verb::Get},     {"set", Verb::Set},
-    {"pulse", Verb::Pulse}, {"watch", Verb::Watch}, {"session", Verb::Session},
+    {"list", Verb::List},   {"get", Verb::Get},         {"set", Verb::Set},     {"pulse", Verb::Pulse},
+    {"watch", Verb::Watch}, {"session", Verb::Session}, {"check", Verb::Check},
 };
 
 constexpr std::pair<std::string_view, Verb> kSessionVerbs[] = {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "LinePins.h"
+#include "LoopbackPlug.h"
 
 #include <chrono>
 #include <optional>
@@ -17,7 +18,7 @@ struct LineLevel {
 };
 
 struct Command {
-    enum class Verb { List, Get, Set, Pulse, Watch, Session, Help, Version, Toggle, Sleep, Exit };
+    enum class Verb { List, Get, Set, Pulse, Watch, Session, Help, Version, Toggle, Sleep, Exit, Check };
 
     Verb verb = Verb::Help;
     std::vector<const LinePin*> lines; // get, watch: empty means the default set
@@ -31,6 +32,11 @@ struct Command {
     std::chrono::nanoseconds interval = std::chrono::milliseconds(1); // watch --interval
     std::optional<long> events;                                       // watch --num-events
     std::optional<std::chrono::nanoseconds> idle;                     // watch --idle-timeout
+
+    // check --loopback [--wiring A|B] [--json]: the wiring self-test.
+    bool loopback = false;
+    bool json = false;
+    portio::LoopbackPlug::Wiring wiring = portio::LoopbackPlug::Wiring::A;
 
     // The program's arguments after its name.
     static Command fromArguments(const std::vector<std::string_view>& arguments);

@@ -45,6 +45,9 @@ std::string usage()
            "                               TIME without one, or its reader going away\n"
            "  session                      reads set, toggle, pulse, get, sleep, exit and help one a line\n"
            "                               from standard input, answers each with one line; restores at its end\n"
+           "  check --loopback [--wiring A|B] [--json]\n"
+           "                               with a loopback plug in the port: drives each of its outputs high\n"
+           "                               and low, and says whether each wire is right, stuck or crossed\n"
            "\n"
            "Options: --help, --version.\n"
            "LINE: " +
@@ -54,22 +57,23 @@ std::string usage()
            ".\n"
            "The port: TENVARO_PORT, TENVARO_PORTIO, TENVARO_PORTIO_SIM, TENVARO_PORTIO_TRACE, as for Tenvaro.\n"
            "With no TENVARO_PORTIO, only a real port: the simulated one only with TENVARO_PORTIO=sim.\n"
-           "Exit status: 0 done, 1 the port cannot be had or failed, 2 a bad command line or variable.\n"
+           "Exit status: 0 done, 1 the port cannot be had or failed, 2 a bad command line or variable,\n"
+           "3 check --loopback found a wire that is not right.\n"
            "See tenvaro-lines(1).\n";
 }
 
-std::string noVerb() { return "no command given; the commands are list, get, set, pulse, watch and session"; }
+std::string noVerb() { return "no command given; the commands are list, get, set, pulse, watch, session and check"; }
 
 std::string unknownVerb(std::string_view verb)
 {
-    return "unknown command " + quoted(verb) + "; the commands are list, get, set, pulse, watch and session";
+    return "unknown command " + quoted(verb) + "; the commands are list, get, set, pulse, watch, session and check";
 }
 
 std::string unknownOption(std::string_view option, std::string_view verb)
 {
     return "unknown option " + quoted(option) + " for " + std::string(verb) +
            " (set takes --for TIME or --keep, pulse --report, watch takes --interval TIME, --num-events N or "
-           "--idle-timeout TIME; "
+           "--idle-timeout TIME, check --loopback, --wiring A|B and --json; "
            "every "
            "command takes --help)";
 }
@@ -149,6 +153,24 @@ std::string keepWithHold() { return "--keep and --for exclude each other: kept l
 std::string sessionVerb(std::string_view verb)
 {
     return "unknown command " + quoted(verb) + "; a session takes set, toggle, pulse, get, sleep, exit and help";
+}
+
+std::string checkNeedsLoopback()
+{
+    return "check needs --loopback, the wiring self-test with a loopback plug in the port (tenvaro-lines check "
+           "--loopback)";
+}
+
+std::string badWiring(std::string_view text)
+{
+    return "unknown wiring " + quoted(text) + "; --wiring takes A (D0-D4 to the inputs, the default) or B";
+}
+
+std::string checkStopped(int signal)
+{
+    if (signal)
+        return std::string("ended by ") + ::strsignal(signal) + " before the check was over; the port is put back";
+    return "the port's register could not be read, so the check stopped; the port is put back";
 }
 
 std::string readFailed() { return "the port's register could not be read, so nothing was written"; }

@@ -35,6 +35,12 @@ std::string extra(std::string_view verb, std::string_view text);
 std::string keepWithHold();
 std::string sessionVerb(std::string_view verb);
 std::string lineTooLong();
+// check without --loopback, the one check there is so far.
+std::string checkNeedsLoopback();
+std::string badWiring(std::string_view text);
+// The wiring self-test stopped before its end: a register that could not be
+// read, or `signal` (0 for none).
+std::string checkStopped(int signal);
 // A session's answer to help: its commands, on one line.
 std::string sessionHelp();
 

@@ -7,6 +7,7 @@
 #include "LineCommands.h"
 #include "LinesMessages.h"
 #include "LinesPort.h"
+#include "LoopbackCommand.h"
 #include "ParportDirectory.h"
 #include "PortChoice.h"
 #include "PortError.h"
@@ -142,6 +143,8 @@ int onThePort(const Command& command, EndSignals& signals)
         return pulse(command, commands);
     case Command::Verb::Watch:
         return Watch(command, lines, signals).run(STDOUT_FILENO);
+    case Command::Verb::Check:
+        return LoopbackCommand::run(command, lines, signals);
     default:
         return session(commands, signals);
     }

@@ -5,7 +5,8 @@
 // Exit codes: 0 done (a signal ending set, watch or a session is the normal
 // end); 1 the port cannot be had (held, in use, missing, root kept) or a
 // command could not be carried out (a register that cannot be read, a pulse
-// cut short by a signal); 2 a bad command line or variable.
+// cut short by a signal); 2 a bad command line or variable; 3 check
+// --loopback found a wire that is not right.
 #pragma once
 
 #include <string_view>

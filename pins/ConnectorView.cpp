@@ -28,7 +28,9 @@ constexpr qreal kNameGap = 38;     // from a pin's centre to its name
 constexpr qreal kRegistersY = 236; // first line of the register table
 constexpr qreal kLineHeight = 20;
 constexpr int kWidth = int(2 * kLeft + 12 * kPitch);
-constexpr int kHeight = 352;
+constexpr int kHeight = 376;
+constexpr qreal kRingRadius = kRadius + 4; // outside the face, clear of the neighbours' rings
+constexpr qreal kRingWidth = 3;
 
 const QColor kBackground(0xf4, 0xf1, 0xea);
 const QColor kShell(0x9aa0a8);
@@ -87,6 +89,31 @@ QString bits(std::uint8_t value)
     return all.left(4) + QLatin1Char(' ') + all.mid(4);
 }
 
+// The wiring self-test's verdict on the wire a pin is on.
+QString describeVerdict(const PinVerdict& wire)
+{
+    QString verdict;
+    switch (wire.kind) {
+    case PinVerdict::Kind::Right:
+        verdict = ConnectorView::tr("right");
+        break;
+    case PinVerdict::Kind::StuckHigh:
+        verdict = ConnectorView::tr("stuck high: %1 stays high whatever is driven").arg(wire.input);
+        break;
+    case PinVerdict::Kind::StuckLow:
+        verdict = ConnectorView::tr("stuck low: %1 stays low whatever is driven").arg(wire.input);
+        break;
+    case PinVerdict::Kind::Crossed:
+        verdict = ConnectorView::tr("crossed: %1 follows %2 instead").arg(wire.input, wire.follows);
+        break;
+    case PinVerdict::Kind::Mixed:
+        verdict = wire.follows.isEmpty() ? ConnectorView::tr("mixed: %1 moves with no one output").arg(wire.input)
+                                         : ConnectorView::tr("mixed: %1 rises with %2").arg(wire.input, wire.follows);
+        break;
+    }
+    return ConnectorView::tr("Loopback wire %1: %2").arg(wire.wire, verdict);
+}
+
 } // namespace
 
 ConnectorView::ConnectorView(QWidget* parent)
@@ -112,6 +139,37 @@ void ConnectorView::setSource(const QString& description, std::uint32_t base)
 }
 
 void ConnectorView::setInputsClickable(bool clickable) { inputsClickable_ = clickable; }
+
+QRgb ConnectorView::verdictColour(PinVerdict::Kind kind)
+{
+    switch (kind) {
+    case PinVerdict::Kind::Right:
+        return kRight;
+    case PinVerdict::Kind::StuckHigh:
+        return kStuckHigh;
+    case PinVerdict::Kind::StuckLow:
+        return kStuckLow;
+    case PinVerdict::Kind::Crossed:
+        return kCrossed;
+    case PinVerdict::Kind::Mixed:
+        break;
+    }
+    return kMixed;
+}
+
+void ConnectorView::setVerdicts(std::map<int, PinVerdict> verdicts)
+{
+    verdicts_ = std::move(verdicts);
+    update();
+}
+
+std::optional<PinVerdict> ConnectorView::verdict(int number) const
+{
+    const auto found = verdicts_.find(number);
+    return found == verdicts_.end() ? std::nullopt : std::optional<PinVerdict>(found->second);
+}
+
+QPointF ConnectorView::verdictRingPoint(int number) const { return pinCenter(number) + QPointF(kRingRadius, 0); }
 
 QSize ConnectorView::sizeHint() const { return {kWidth, kHeight}; }
 
@@ -165,6 +223,7 @@ void ConnectorView::paintEvent(QPaintEvent*)
     }
     drawRegisters(painter);
     drawLegend(painter);
+    drawVerdictLegend(painter);
 }
 
 void ConnectorView::drawSource(QPainter& painter) const
@@ -197,6 +256,11 @@ void ConnectorView::drawShell(QPainter& painter) const
 void ConnectorView::drawPin(QPainter& painter, int number) const
 {
     const QRectF face = pinRect(number);
+    if (const std::optional<PinVerdict> wire = verdict(number)) {
+        painter.setPen(QPen(QColor::fromRgb(verdictColour(wire->kind)), kRingWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(pinCenter(number), kRingRadius, kRingRadius);
+    }
     painter.setPen(QPen(QColor(0x0d0d0d), 1.5));
     painter.setBrush(faceColour(number));
     painter.drawEllipse(face);
@@ -268,7 +332,7 @@ void ConnectorView::drawLegend(QPainter& painter) const
         {kGround, tr("ground")},
     };
     qreal x = pinCenter(1).x() - kRadius;
-    const qreal y = kHeight - 40;
+    const qreal y = kHeight - 64;
     for (const Entry& entry : entries) {
         painter.setPen(QPen(QColor(0x0d0d0d), 1));
         painter.setBrush(QColor::fromRgb(entry.colour));
@@ -281,6 +345,31 @@ void ConnectorView::drawLegend(QPainter& painter) const
         painter.setPen(kInputName);
         painter.drawText(QPointF(pinCenter(1).x() - kRadius, y + 24),
                          tr("Click an input (ACK, BUSY, PE, SEL, ERR) to toggle it."));
+    }
+}
+
+void ConnectorView::drawVerdictLegend(QPainter& painter) const
+{
+    if (verdicts_.empty())
+        return;
+    const std::pair<PinVerdict::Kind, QString> entries[] = {
+        {PinVerdict::Kind::Right, tr("right")},        {PinVerdict::Kind::StuckHigh, tr("stuck high")},
+        {PinVerdict::Kind::StuckLow, tr("stuck low")}, {PinVerdict::Kind::Crossed, tr("crossed")},
+        {PinVerdict::Kind::Mixed, tr("mixed")},
+    };
+    qreal x = pinCenter(1).x() - kRadius;
+    const qreal y = kHeight - 16;
+    painter.setPen(kText);
+    const QString title = tr("Wiring:");
+    painter.drawText(QPointF(x, y + 5), title);
+    x += 12 + painter.fontMetrics().horizontalAdvance(title);
+    for (const auto& [kind, text] : entries) {
+        painter.setPen(QPen(QColor::fromRgb(verdictColour(kind)), 3));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(x, y - 6, 12, 12));
+        painter.setPen(kText);
+        painter.drawText(QPointF(x + 18, y + 5), text);
+        x += 26 + painter.fontMetrics().horizontalAdvance(text);
     }
 }
 
@@ -297,6 +386,8 @@ QString ConnectorView::describePin(int number) const
         text += PinLevels(*registers_).high(number) ? tr(": high") : tr(": low");
     if (pin.role == PinRole::Input && inputsClickable_)
         text += tr("\nClick to toggle.");
+    if (const std::optional<PinVerdict> wire = verdict(number))
+        text += QLatin1Char('\n') + describeVerdict(*wire);
     return text;
 }
 

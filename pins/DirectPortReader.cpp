@@ -7,6 +7,8 @@
 #include "PortReaderProcess.h"
 #include "PortText.h"
 
+#include <cstdlib>
+
 void DirectPortReader::check(const portio::ChosenPort& port) { portio::DirectPort::check(port.base()); }
 
 DirectPortReader::DirectPortReader(const portio::ChosenPort& port)
@@ -37,6 +39,16 @@ void DirectPortReader::writeStatus(std::uint8_t)
 {
     // The status lines are driven by what is attached, not by the computer.
     throw portio::PortError(portio::PortError::Kind::Unavailable, portio::PortError::Problem::InputsReadOnly);
+}
+
+RegisterSource::PortVariables DirectPortReader::linesVariables() const
+{
+    // The real port, the way the user asked for (ppdev or direct), else
+    // whichever works: never the simulated one.
+    const char* way = std::getenv("TENVARO_PORTIO");
+    const std::string asked = way ? way : "";
+    return {{"TENVARO_PORT", choice_.hexName()},
+            {"TENVARO_PORTIO", asked == "ppdev" || asked == "direct" ? asked : ""}};
 }
 
 std::string DirectPortReader::description() const

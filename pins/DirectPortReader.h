@@ -34,6 +34,7 @@ public:
     std::string watchedFile() const override { return {}; }
     std::string description() const override;
     std::uint32_t base() const override { return choice_.base(); }
+    PortVariables linesVariables() const override;
 
 private:
     portio::ChosenPort choice_;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class RegisterSource {
 public:
@@ -29,4 +31,10 @@ public:
 
     // The I/O address of the port's data register, shown beside the bytes.
     virtual std::uint32_t base() const = 0;
+
+    // The port variables that make tenvaro-lines reach this same port, each
+    // with its value (an empty one unsets it); none when it cannot, and the
+    // wiring self-test is then not offered.
+    using PortVariables = std::vector<std::pair<std::string, std::string>>;
+    virtual PortVariables linesVariables() const { return {}; }
 };

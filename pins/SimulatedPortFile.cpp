@@ -60,4 +60,12 @@ void SimulatedPortFile::writeStatus(std::uint8_t status)
     }
 }
 
+RegisterSource::PortVariables SimulatedPortFile::linesVariables() const
+{
+    // The default file (the one never taken through a link) is left for
+    // tenvaro-lines to find the same way, with the same care.
+    const bool named = links_ == portio::Links::Follow;
+    return {{"TENVARO_PORTIO", "sim"}, {"TENVARO_PORT", port_.hexName()}, {"TENVARO_PORTIO_SIM", named ? path_ : ""}};
+}
+
 std::string SimulatedPortFile::description() const { return "Simulated port " + port_.hexName() + ": " + path_; }

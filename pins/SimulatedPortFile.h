@@ -24,6 +24,7 @@ public:
     std::string watchedFile() const override { return path_; }
     std::string description() const override;
     std::uint32_t base() const override { return port_.base(); }
+    PortVariables linesVariables() const override;
 
 private:
     portio::FileDescriptor open(int flags) const;

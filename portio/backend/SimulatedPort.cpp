@@ -28,12 +28,28 @@ PortFacts fileFacts(const std::string& path)
 
 } // namespace
 
-SimulatedPort::SimulatedPort(std::string path, std::uint32_t base, Links links)
+SimulatedPort::SimulatedPort(std::string path, std::uint32_t base, Links links, std::optional<SimulatedPlug> plug)
     : path_(std::move(path))
     , base_(base)
+    , plug_(plug)
 {
     fd_ = openRegularFile(path_, O_RDWR | O_CREAT, kWhat, links);
     fillMissingBytes();
+    if (plug_ && !followPlug()) {
+        const int error = errno;
+        throw PortError::systemCall(PortError::Kind::Unavailable, "write", fileFacts(path_), error);
+    }
+}
+
+bool SimulatedPort::followPlug() noexcept
+{
+    std::uint8_t bytes[PortLayout::kRegisterCount] = {};
+    if (::pread(fd_.get(), bytes, sizeof bytes, 0) != ssize_t(sizeof bytes))
+        return false;
+    std::uint8_t& status = bytes[PortLayout::kStatusOffset];
+    const std::uint8_t plugged =
+        plug_->status(bytes[PortLayout::kDataOffset], bytes[PortLayout::kControlOffset], status);
+    return plugged == status || ::pwrite(fd_.get(), &plugged, 1, PortLayout::kStatusOffset) == 1;
 }
 
 void SimulatedPort::fillMissingBytes()
@@ -86,6 +102,10 @@ void SimulatedPort::write(std::uint32_t address, std::uint8_t value)
         reportFault(faultMessage("write", fileFacts(path_), error));
         return;
     }
+    if (plug_ && address - base_ != PortLayout::kStatusOffset && !followPlug()) {
+        const int error = errno;
+        reportFault(faultMessage("write", fileFacts(path_), error));
+    }
     // A removed file still takes writes, but nobody can see them any more.
     struct stat status = {};
     if (::fstat(fd_.get(), &status) == 0 && status.st_nlink == 0)
@@ -95,8 +115,11 @@ void SimulatedPort::write(std::uint32_t address, std::uint8_t value)
 
 void SimulatedPort::emergencyWrite(std::uint32_t address, std::uint8_t value) noexcept
 {
-    if (inPort(address))
-        (void)!::pwrite(fd_.get(), &value, 1, address - base_);
+    if (!inPort(address))
+        return;
+    (void)!::pwrite(fd_.get(), &value, 1, address - base_);
+    if (plug_ && address - base_ != PortLayout::kStatusOffset)
+        (void)followPlug();
 }
 
 std::string SimulatedPort::defaultPath(const ChosenPort& port)

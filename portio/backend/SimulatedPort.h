@@ -5,7 +5,9 @@
 // Data and control read back what was last written; status reads whatever the
 // file holds (another program sets the inputs). The port sits at the base it
 // stands for; addresses outside its three registers read 0xFF and ignore
-// writes, as on an empty ISA bus.
+// writes, as on an empty ISA bus. With a loopback plug in (SimulatedPlug.h),
+// every output write also writes the status the plug gives, so the file, and
+// whoever watches it, holds what the inputs would read.
 #pragma once
 
 #include "ChosenPort.h"
@@ -13,6 +15,7 @@
 #include "PortBackend.h"
 #include "PortLayout.h"
 #include "RegularFile.h"
+#include "SimulatedPlug.h"
 
 #include <cstdint>
 #include <string>
@@ -33,9 +36,9 @@ public:
     // this user (see RegularFile.h); the default file, whose name anyone can
     // guess, is opened with Links::Refuse. Throws
     // PortError with a message that says how to fix it when that
-    // cannot be done.
+    // cannot be done. With a `plug`, the status is the plug's from the start.
     explicit SimulatedPort(std::string path, std::uint32_t base = PortLayout::kStandardBase,
-                           Links links = Links::Follow);
+                           Links links = Links::Follow, std::optional<SimulatedPlug> plug = std::nullopt);
 
     std::optional<std::uint8_t> tryRead(std::uint32_t address) override;
     void write(std::uint32_t address, std::uint8_t value) override;
@@ -50,11 +53,15 @@ public:
 
 private:
     void fillMissingBytes();
+    // The status the plug gives for the outputs the file holds, written when
+    // it differs; false when the file could not be read or written.
+    bool followPlug() noexcept;
     bool inPort(std::uint32_t address) const;
 
     std::string path_;
     std::uint32_t base_;
     FileDescriptor fd_;
+    std::optional<SimulatedPlug> plug_;
     std::string readFault_; // told when a read failed; ended by the next read that works
 };
 

@@ -17,6 +17,7 @@
 #include "PrivilegeDrop.h"
 #include "RegularFile.h"
 #include "RemappedPort.h"
+#include "SimulatedPlug.h"
 #include "SimulatedPort.h"
 #include "TracingPort.h"
 
@@ -78,6 +79,7 @@ struct Request {
     ParportDirectory directory;
     ChosenPort port;
     std::string simPath; // empty for the default file
+    std::string simPlug; // the simulated port's loopback plug; empty for none
 };
 
 // Gives borrowed root up, once (nothing when done or when there was none);
@@ -122,6 +124,7 @@ std::unique_ptr<PortBackend> viaDirect(const Request& request)
 // the file's path.
 Selection simulated(const Request& request, std::string& path)
 {
+    const std::optional<SimulatedPlug> plug = SimulatedPlug::parse(request.simPlug);
     giveUp(request);
     try {
         path = request.simPath.empty() ? SimulatedPort::defaultPath(request.port) : request.simPath;
@@ -144,7 +147,7 @@ Selection simulated(const Request& request, std::string& path)
         throw e.through(Setting::SimulatedLocation, Kind::BadConfiguration);
     }
     try {
-        return locked(std::move(lock), std::make_unique<SimulatedPort>(path, request.port.base(), links));
+        return locked(std::move(lock), std::make_unique<SimulatedPort>(path, request.port.base(), links, plug));
     } catch (const PortError& e) {
         throw e.through(Setting::SimulatedFile, Kind::BadConfiguration);
     }
@@ -313,7 +316,8 @@ Selection BackendSelector::select(const Getenv& getenv, const SystemPaths& paths
                     privileges.pending(),
                     ParportDirectory(paths.parportProc, paths.devices, paths.processes),
                     ChosenPort(),
-                    valueOf(getenv, "TENVARO_PORTIO_SIM")};
+                    valueOf(getenv, "TENVARO_PORTIO_SIM"),
+                    valueOf(getenv, SimulatedPlug::kVariable)};
     // Under direct access the hardware may have a port at 0x378 that the
     // kernel's driver never probed (loaded for a card's base only).
     PortChoice::Probe probe;

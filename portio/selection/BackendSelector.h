@@ -4,6 +4,7 @@
 //   TENVARO_PORTIO        which backend (see kModes); unset means auto
 //   TENVARO_PORTIO_TRACE  a file to append a line per port call to
 //   TENVARO_PORTIO_SIM    the simulated port's file
+//   TENVARO_PORTIO_SIM_PLUG  a loopback plug the simulated port wears
 //
 // auto takes the port through ppdev when it can be claimed, else directly
 // when that is permitted, else the simulated port with a notice saying why

@@ -32,6 +32,9 @@ CASES = [
     ("tenvaro-lines", "_tenvaro_lines", ["pulse", ""], {"D0", "STROBE", "DATA="}, {"BUSY", "1ms"}),
     ("tenvaro-lines", "_tenvaro_lines", ["pulse", "--report", "D0", ""], {"1ms", "10ms"}, {"D0"}),
     ("tenvaro-lines", "_tenvaro_lines", ["session", ""], set(), {"D0", "get"}),
+    ("tenvaro-lines", "_tenvaro_lines", ["ch"], {"check"}, {"get"}),
+    ("tenvaro-lines", "_tenvaro_lines", ["check", "--"], {"--loopback", "--wiring", "--json"}, {"--keep"}),
+    ("tenvaro-lines", "_tenvaro_lines", ["check", "--loopback", "--wiring", ""], {"A", "B"}, {"--json"}),
     ("tenvaro-pins", "_tenvaro_pins", ["--"], {"--sim", "--direct", "--help", "--version"}, set()),
     ("Tenvaro", "_tenvaro", [""], set(), {"--help"}),
 ]
