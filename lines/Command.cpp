@@ -112,12 +112,12 @@ LineLevel setting(std::string_view text, std::string_view verb)
     return {&line, *level};
 }
 
-long count(std::string_view text)
+long count(std::string_view text, std::string_view option)
 {
     long value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1)
-        refuse(LinesMessages::badCount(text));
+        refuse(LinesMessages::badCount(text, option));
     return value;
 }
 
@@ -139,6 +139,28 @@ bool optionIs(std::string_view word, std::string_view name)
 }
 
 void readPositional(Command& command, Words positional, std::string_view verb);
+
+// check's options: --json, --timing LINE and --count N. The loopback
+// plug's wiring test (--loopback) is read here too.
+bool readCheckOption(Command& command, const Words& words, std::size_t& i, std::string_view verb)
+{
+    const std::string_view word = words[i];
+    if (word == "--json") {
+        command.json = true;
+    } else if (optionIs(word, "--timing")) {
+        const std::string_view name = optionValue(words, i, "--timing", verb);
+        const LinePin& line = output(name, "check --timing");
+        if (line.whole())
+            refuse(LinesMessages::timingNeedsOneLine());
+        command.timingLine = &line;
+    } else if (optionIs(word, "--count")) {
+        command.count = count(optionValue(words, i, "--count", verb), "--count");
+        command.countGiven = true;
+    } else {
+        return false;
+    }
+    return true;
+}
 
 // pulse LINE TIME (to the line's other level) or pulse LINE=VALUE TIME.
 void readPulse(Command& command, Words positional, std::string_view verb)
@@ -184,9 +206,10 @@ void readArguments(Command& command, Words words, std::string_view verb)
         } else if (command.verb == Verb::Watch && optionIs(word, "--interval")) {
             command.interval = duration(optionValue(words, i, "--interval", verb));
         } else if (command.verb == Verb::Watch && optionIs(word, "--num-events")) {
-            command.events = count(optionValue(words, i, "--num-events", verb));
+            command.events = count(optionValue(words, i, "--num-events", verb), "--num-events");
         } else if (command.verb == Verb::Watch && optionIs(word, "--idle-timeout")) {
             command.idle = duration(optionValue(words, i, "--idle-timeout", verb));
+        } else if (command.verb == Verb::Check && readCheckOption(command, words, i, verb)) {
         } else {
             refuse(LinesMessages::unknownOption(word, verb));
         }
@@ -198,6 +221,10 @@ void readArguments(Command& command, Words words, std::string_view verb)
 void readPositional(Command& command, Words positional, std::string_view verb)
 {
     switch (command.verb) {
+    case Verb::Check:
+        if (command.countGiven && !command.timingLine)
+            refuse(LinesMessages::countWithoutTiming());
+        [[fallthrough]];
     case Verb::List:
     case Verb::Session:
     case Verb::Exit:
@@ -253,8 +280,8 @@ std::optional<Verb> verbNamed(std::string_view word, Verbs verbs)
 }
 
 constexpr std::pair<std::string_view, Verb> kProgramVerbs[] = {
-    {"list", Verb::List},   {"get", Verb::Get},     {"set", Verb::Set},
-    {"pulse", Verb::Pulse}, {"watch", Verb::Watch}, {"session", Verb::Session},
+    {"list", Verb::List},   {"get", Verb::Get},         {"set", Verb::Set},     {"pulse", Verb::Pulse},
+    {"watch", Verb::Watch}, {"session", Verb::Session}, {"check", Verb::Check},
 };
 
 constexpr std::pair<std::string_view, Verb> kSessionVerbs[] = {

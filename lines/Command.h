@@ -17,7 +17,7 @@ struct LineLevel {
 };
 
 struct Command {
-    enum class Verb { List, Get, Set, Pulse, Watch, Session, Help, Version, Toggle, Sleep, Exit };
+    enum class Verb { List, Get, Set, Pulse, Watch, Session, Check, Help, Version, Toggle, Sleep, Exit };
 
     Verb verb = Verb::Help;
     std::vector<const LinePin*> lines; // get, watch: empty means the default set
@@ -31,6 +31,10 @@ struct Command {
     std::chrono::nanoseconds interval = std::chrono::milliseconds(1); // watch --interval
     std::optional<long> events;                                       // watch --num-events
     std::optional<std::chrono::nanoseconds> idle;                     // watch --idle-timeout
+    bool json = false;                                                // check --json
+    const LinePin* timingLine = nullptr;                              // check --timing LINE
+    long count = 1000;                                                // check --count: writes per way
+    bool countGiven = false;
 
     // The program's arguments after its name.
     static Command fromArguments(const std::vector<std::string_view>& arguments);

@@ -23,7 +23,7 @@ std::string inputLine(std::string_view name, int pin, std::string_view verb);
 std::string badSetting(std::string_view text);
 std::string badLevel(std::string_view text);
 std::string badByte(std::string_view text);
-std::string badCount(std::string_view text);
+std::string badCount(std::string_view text, std::string_view option);
 std::string noToggle();
 std::string noSleep();
 std::string wholeNeedsValue(std::string_view verb);
@@ -33,6 +33,8 @@ std::string noPulse();
 std::string noOptionValue(std::string_view verb, std::string_view option);
 std::string extra(std::string_view verb, std::string_view text);
 std::string keepWithHold();
+std::string timingNeedsOneLine();
+std::string countWithoutTiming();
 std::string sessionVerb(std::string_view verb);
 std::string lineTooLong();
 // A session's answer to help: its commands, on one line.

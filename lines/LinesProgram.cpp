@@ -1,16 +1,19 @@
 // The verbs of tenvaro-lines.
 #include "LinesProgram.h"
 
+#include "CheckOutput.h"
 #include "Command.h"
 #include "EndSignals.h"
 #include "FaultReport.h"
 #include "LineCommands.h"
 #include "LinesMessages.h"
 #include "LinesPort.h"
+#include "MachineCheck.h"
 #include "ParportDirectory.h"
 #include "PortChoice.h"
 #include "PortError.h"
 #include "PortList.h"
+#include "PortTiming.h"
 #include "PrivilegeDrop.h"
 #include "ProgramName.h"
 #include "Session.h"
@@ -60,6 +63,40 @@ int list()
     for (const std::string& port : ports)
         print(port);
     return 0;
+}
+
+// The root directory check reads the machine under ("/" when unset): for
+// the tests' prepared trees.
+constexpr const char* kCheckRoot = "TENVARO_CHECK_ROOT";
+
+// check --timing: each way measured in turn, the port put back after each.
+int timing(const Command& command, EndSignals& signals)
+{
+    const std::vector<PortTiming::Way> ways =
+        PortTiming(*command.timingLine, command.count, signals).run(PortTiming::ways(std::getenv("TENVARO_PORTIO")));
+    std::fputs((command.json ? CheckOutput::timingJson(*command.timingLine, ways)
+                             : CheckOutput::timingText(*command.timingLine, ways))
+                   .c_str(),
+               stdout);
+    std::fflush(stdout);
+    const bool measured = std::any_of(ways.begin(), ways.end(), [](const PortTiming::Way& way) {
+        return way.refused.empty() && !way.readFailed && !way.signal;
+    });
+    const bool cut = std::any_of(ways.begin(), ways.end(), [](const PortTiming::Way& way) { return way.signal; });
+    return measured && !cut ? 0 : kFailed;
+}
+
+int check(const Command& command, EndSignals& signals)
+{
+    if (command.timingLine)
+        return timing(command, signals);
+    // check --loopback, the wiring test, is dispatched here.
+    dropPrivileges();
+    const char* root = std::getenv(kCheckRoot);
+    const MachineCheck machine(root ? root : "", MachineCheck::thisProcess());
+    const CheckReport report = machine.report(std::getenv(portio::PortChoice::kVariable));
+    std::fputs((command.json ? CheckOutput::json(report) : CheckOutput::text(report)).c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : kFailed;
 }
 
 int get(const Command& command, LineCommands& commands)
@@ -160,6 +197,8 @@ int carryOut(const Command& command, EndSignals& signals)
         return 0;
     case Command::Verb::List:
         return list();
+    case Command::Verb::Check:
+        return check(command, signals);
     default:
         return onThePort(command, signals);
     }
