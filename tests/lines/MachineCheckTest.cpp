@@ -4,9 +4,9 @@
 // named by its port; a USB printer adapter and a uss720 port named with
 // their USB identity. Read back from the text (field by field) and from the
 // JSON (parsed), so that both carry the same facts.
+#include "MachineCheck.h"
 #include "CheckOutput.h"
 #include "FakeParportTree.h"
-#include "MachineCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -124,7 +124,7 @@ struct PortCase {
     const char* interrupt;
     const char* holders; // "free", or a word the holders name
     const char* ppdev;
-    const char* direct;         // for a user without privileges
+    const char* direct; // for a user without privileges
     const char* directPrivileged;
     const char* asRoot;
     bool missing; // neither way works for this user

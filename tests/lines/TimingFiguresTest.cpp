@@ -36,8 +36,8 @@ TEST(TimingFigures, RanksAndMaximum)
 
 TEST(TimingFigures, EachSampleInItsBin)
 {
-    const TimingFigures figures({nanoseconds(-5), nanoseconds(999), microseconds(1), microseconds(4),
-                                 microseconds(1000), microseconds(50000)});
+    const TimingFigures figures(
+        {nanoseconds(-5), nanoseconds(999), microseconds(1), microseconds(4), microseconds(1000), microseconds(50000)});
     const std::vector<TimingFigures::Bin> bins = figures.histogram();
     ASSERT_EQ(bins.size(), 9u);
     EXPECT_EQ(bins[0].count, 2u); // below zero and just below 1 us
