@@ -159,7 +159,7 @@ check_case() {
     runtime=/run/user/0
     [ "$who" != user ] || runtime=/run/user/$USER_ID
     # shellcheck disable=SC2086 # as and port: none or several words
-    $as env XDG_RUNTIME_DIR=$runtime HOME=$runtime TENVARO_PORTIO_TRACE=/tmp/trace-$name $port \
+    $as /bin/env XDG_RUNTIME_DIR=$runtime HOME=$runtime TENVARO_PORTIO_TRACE=/tmp/trace-$name $port \
         timeout 60 /app/tenvaro-lines "$@" >/tmp/lines-$name.out 2>/tmp/lines-$name.err
     code=$?
     prefixed "stdout: " /tmp/lines-$name.out

@@ -388,7 +388,7 @@ TEST(CheckPorts, EachPortsBaseDriverModesInterruptAndHolder)
     EXPECT_TRUE(card["interrupt"].isNull());
     EXPECT_TRUE(board["holders"].toArray().isEmpty());
     ASSERT_EQ(card["holders"].toArray().size(), 1);
-    EXPECT_TRUE(contains(card["holders"][0].toString().toStdString(), "lp0")) << allOutput(result);
+    EXPECT_TRUE(contains(card["holders"][0].toString().toStdString(), "(lp)")) << allOutput(result);
     EXPECT_TRUE(card["idle_printer_only"].toBool());
     // QEMU has no PCI parallel card: none listed, and none made up.
     EXPECT_TRUE(report["cards"].toArray().isEmpty());
