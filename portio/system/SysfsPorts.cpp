@@ -72,16 +72,21 @@ SysfsPorts::PortDevice SysfsPorts::parport(const std::string& port) const
         return found;
     found.driver = driverOf(device);
     found.usb = usbIdentity(device);
-    if (found.usb) {
-        std::error_code error;
-        fs::directory_iterator it(device, error);
-        for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-            const std::string name = it->path().filename().string();
-            if (name.find(':') != std::string::npos) {
-                if (std::string driver = driverOf(it->path()); !driver.empty()) {
-                    found.driver = driver;
-                    break;
-                }
+    // Linked to a USB adapter's interface instead: the identity is the
+    // device's, one level up, and the driver the interface's own. (A PCI
+    // or PnP device's parent has no USB identity.)
+    if (!found.usb) {
+        found.usb = usbIdentity(device.parent_path());
+        return found;
+    }
+    std::error_code error;
+    fs::directory_iterator it(device, error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.find(':') != std::string::npos) {
+            if (std::string driver = driverOf(it->path()); !driver.empty()) {
+                found.driver = driver;
+                break;
             }
         }
     }

@@ -83,6 +83,13 @@ protected:
         tree.addClassDevice("ppdev", "parport4", usb);
         // parport5: ppdev not loaded, so no device and no driver named.
         tree.addPort("parport5", 0x278);
+        // parport6: a uss720 port whose class device leads to the adapter's
+        // interface rather than to the USB device.
+        tree.addPort("parport6", 0);
+        std::ofstream(tree.devices() + "/parport6");
+        const std::string other = tree.addSysDevice("pci0000:00/usb1/1-3", "usb");
+        FakeParportTree::makeUsbDevice(other, "1a86", "7584", "", "");
+        tree.addClassDevice("ppdev", "parport6", tree.addSysDevice("pci0000:00/usb1/1-3/1-3:1.0", "uss720"));
 
         tree.addPciDevice("0000:03:00.0", "0x070102", "0x000000000000d010 0x000000000000d017 0x0000000000040101\n");
         tree.addPciDevice("0000:04:00.0", "0x070101",
@@ -142,6 +149,8 @@ const PortCase kPorts[] = {
      "no-registers", "no-registers", "ppdev works", false},
     {"parport5", "0x278", "not reported (sysfs tells it once ppdev is loaded)", "none reported", "none", "free",
      "no-device", "needs-root", "works", "ppdev no-device", true},
+    {"parport6", "none (not in the I/O space)", "uss720", "none reported", "none", "free", "works", "no-registers",
+     "no-registers", "ppdev works", false},
 };
 
 TEST_F(MachineCheckTest, EachPortsFactsAndVerdictsInTheText)
@@ -196,6 +205,9 @@ TEST_F(MachineCheckTest, TheJsonCarriesTheSameFacts)
     EXPECT_EQ(adapter["usb"]["vendor_id"].toString(), "047e");
     EXPECT_EQ(adapter["usb"]["product"].toString(), "USB-Parallel 720");
     EXPECT_TRUE(ports[5].toObject()["driver"].isNull());
+    const QJsonObject throughInterface = ports[6].toObject();
+    EXPECT_TRUE(throughInterface["usb_parallel"].toBool());
+    EXPECT_EQ(throughInterface["usb"]["vendor_id"].toString(), "1a86");
 
     const QJsonArray cards = document.object()["cards"].toArray();
     ASSERT_EQ(cards.size(), 2) << "a PCI device of another class is no parallel card";

@@ -570,6 +570,17 @@ class Check(LinesCase):
         self.assertEqual(set(writes), {W(DATA, FOUND[0] ^ 0x08), W(DATA, FOUND[0])})
         self.assertEqual(run.port_bytes(), FOUND)
 
+    def test_timing_ended_by_a_signal_stops_puts_the_port_back_and_fails(self):
+        run = self.run_lines("check", "--timing", "D0", "--count", "100000000", "--json")
+        wait_for(lambda: run.port_bytes()[0] != FOUND[0], "the writes to start", 10, step=0.002)
+        run.process.send_signal(signal.SIGTERM)
+        self.assertEqual(run.wait(60), 1, run.stderr)
+        way = json.loads(run.stdout)["ways"][0]
+        self.assertEqual(way["signal"], signal.SIGTERM)
+        self.assertLess(way["writes"]["count"], 100000000)
+        self.assertEqual(run.trace_lines()[-2:], restored())
+        self.assertEqual(run.port_bytes(), FOUND)
+
     def test_timing_without_a_real_port_reports_each_way_refused_and_fails(self):
         run = self.run_lines("check", "--timing", "D0", "--count", "10", "--json", unset=("TENVARO_PORTIO",),
                              extra_env={"TENVARO_PORT": "0x3BC"})
