@@ -143,10 +143,10 @@ std::string text(const CheckReport& report)
     for (const PortReport& port : report.ports) {
         text += "port " + printable(port.name) + "\n";
         line(text, "device", printable(port.device));
-        line(text, "base", port.base ? portio::hexAddress(port.base) : "none (not in the I/O space)");
+        line(text, "base", port.base ? portio::hexAddress(port.base) : "none, not in the I/O space");
         line(text, "default", port.isDefault ? "yes" : "no");
         line(text, "driver",
-             port.driver.empty() ? "not reported (sysfs tells it once ppdev is loaded)" : printable(port.driver));
+             port.driver.empty() ? "unknown, sysfs names it once ppdev is loaded" : printable(port.driver));
         line(text, "modes", port.modes.empty() ? "none reported" : joined(port.modes, ","));
         line(text, "interrupt", port.interrupt ? std::to_string(*port.interrupt) : "none");
         line(text, "holders", port.holders.empty() ? "free" : joined(port.holders, "; "));
@@ -166,13 +166,13 @@ std::string text(const CheckReport& report)
         for (const auto& [first, last] : card.ioRanges)
             ranges += (ranges.empty() ? "" : " ") + portio::hexAddress(first) + "-" + portio::hexAddress(last);
         line(text, "io", ranges);
-        line(text, "port", card.takenAs.empty() ? "none: no driver has taken it" : printable(card.takenAs));
+        line(text, "port", card.takenAs.empty() ? "none, no driver has taken it" : printable(card.takenAs));
         if (!card.command.empty())
             line(text, "command", card.command);
     }
     for (const UsbPrinterReport& printer : report.usbPrinters) {
         text += "usb-printer " + printable(printer.device) + "\n";
-        line(text, "usb", printer.usb ? usbName(*printer.usb) : "not reported by sysfs");
+        line(text, "usb", printer.usb ? usbName(*printer.usb) : "unknown, sysfs does not list it");
         line(text, "lines", kUsbPrinterLines);
     }
     if (report.ports.empty() && report.cards.empty() && report.usbPrinters.empty())

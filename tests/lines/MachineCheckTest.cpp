@@ -145,12 +145,12 @@ const PortCase kPorts[] = {
     {"parport2", "0xE800", "parport_pc", "PCSPP", "none", "scope-trigger", "held", "held", "held", "ppdev held", true},
     {"parport3", "0xBC00", "parport_pc", "PCSPP", "5", "free", "not-permitted", "needs-root", "works", "ppdev works",
      true},
-    {"parport4", "none (not in the I/O space)", "uss720", "PCSPP,TRISTATE,EPP,ECP,COMPAT", "none", "free", "works",
-     "no-registers", "no-registers", "ppdev works", false},
-    {"parport5", "0x278", "not reported (sysfs tells it once ppdev is loaded)", "none reported", "none", "free",
-     "no-device", "needs-root", "works", "ppdev no-device", true},
-    {"parport6", "none (not in the I/O space)", "uss720", "none reported", "none", "free", "works", "no-registers",
+    {"parport4", "none", "uss720", "PCSPP,TRISTATE,EPP,ECP,COMPAT", "none", "free", "works", "no-registers",
      "no-registers", "ppdev works", false},
+    {"parport5", "0x278", "unknown", "none reported", "none", "free", "no-device", "needs-root", "works",
+     "ppdev no-device", true},
+    {"parport6", "none", "uss720", "none reported", "none", "free", "works", "no-registers", "no-registers",
+     "ppdev works", false},
 };
 
 TEST_F(MachineCheckTest, EachPortsFactsAndVerdictsInTheText)
