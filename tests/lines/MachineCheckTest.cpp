@@ -60,7 +60,6 @@ class MachineCheckTest : public testing::Test {
 protected:
     MachineCheckTest()
     {
-        std::filesystem::create_directories(tree.devices());
         // parport0: the board's port, free, through its PnP device.
         addPort("parport0", 0x378, "PCSPP,TRISTATE,EPP", "7", "pnp0/00:05", "parport_pc");
         // parport1: a PCI card's port, the idle printer driver on it.
@@ -76,7 +75,7 @@ protected:
         // parport4: a USB adapter the kernel makes a parallel port.
         tree.addPort("parport4", 0);
         tree.setModesAndInterrupt("parport4", "PCSPP,TRISTATE,EPP,ECP,COMPAT", "-1");
-        std::ofstream(tree.devices() + "/parport4");
+        tree.addDeviceNode("parport4");
         const std::string usb = tree.addSysDevice("pci0000:00/usb1/1-1", "usb");
         FakeParportTree::makeUsbDevice(usb, "047e", "1001", "Acme", "USB-Parallel 720");
         tree.addSysDevice("pci0000:00/usb1/1-1/1-1:1.0", "uss720");
@@ -86,7 +85,7 @@ protected:
         // parport6: a uss720 port whose class device leads to the adapter's
         // interface rather than to the USB device.
         tree.addPort("parport6", 0);
-        std::ofstream(tree.devices() + "/parport6");
+        tree.addDeviceNode("parport6");
         const std::string other = tree.addSysDevice("pci0000:00/usb1/1-3", "usb");
         FakeParportTree::makeUsbDevice(other, "1a86", "7584", "", "");
         tree.addClassDevice("ppdev", "parport6", tree.addSysDevice("pci0000:00/usb1/1-3/1-3:1.0", "uss720"));
@@ -108,7 +107,7 @@ protected:
     {
         tree.addPort(name, base);
         tree.setModesAndInterrupt(name, modes, irq);
-        std::ofstream(tree.devices() + "/" + name);
+        tree.addDeviceNode(name);
         tree.addClassDevice("ppdev", name, tree.addSysDevice(device, driver));
     }
 

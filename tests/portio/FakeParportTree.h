@@ -80,16 +80,24 @@ public:
         std::ofstream(parportProc() + "/" + port + "/modes") << modes << "\n";
         std::ofstream(parportProc() + "/" + port + "/irq") << irq << "\n";
     }
-    // A device under sys/devices (`path` below it) bound to `driver`; with
-    // `usb`, a USB device ("vendor product maker model" in its files).
+    // /dev/`name` (a plain file stands in for the device node: only whether
+    // it is there is looked at).
+    void addDeviceNode(const std::string& name)
+    {
+        std::filesystem::create_directories(devices());
+        const std::ofstream node(devices() + "/" + name);
+    }
+    // A device under sys/devices (`path` below it) bound to `driver`; its
+    // path.
     std::string addSysDevice(const std::string& path, const std::string& driver)
     {
-        const std::string device = file("sys/devices/" + path);
+        std::string device = file("sys/devices/" + path);
         std::filesystem::create_directories(device);
         std::filesystem::create_directories(file("sys/bus/drivers/" + driver));
         std::filesystem::create_symlink(file("sys/bus/drivers/" + driver), device + "/driver");
         return device;
     }
+    // The files that make `device` a USB device, with its identity.
     static void makeUsbDevice(const std::string& device, const std::string& vendor, const std::string& product,
                               const std::string& maker, const std::string& model)
     {

@@ -439,7 +439,7 @@ TEST(CheckPorts, TheTextHasABlockPerPortWithItsBase)
     const std::vector<std::string> lines = linesStarting(result, "stdout: ");
     std::vector<std::string> blocks;
     for (const std::string& line : lines) {
-        if (line.rfind(" ", 0) != 0)
+        if (line.rfind(' ', 0) != 0)
             blocks.push_back(line);
     }
     EXPECT_EQ(blocks, (std::vector<std::string>{"port parport0", "port parport1"})) << allOutput(result);
