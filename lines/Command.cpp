@@ -112,12 +112,12 @@ LineLevel setting(std::string_view text, std::string_view verb)
     return {&line, *level};
 }
 
-long count(std::string_view text)
+long count(std::string_view text, std::string_view option)
 {
     long value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1)
-        refuse(LinesMessages::badCount(text));
+        refuse(LinesMessages::badCount(text, option));
     return value;
 }
 
@@ -140,14 +140,15 @@ bool optionIs(std::string_view word, std::string_view name)
 
 void readPositional(Command& command, Words positional, std::string_view verb);
 
-// check's options: --loopback, --json, --wiring A|B. False for any other.
+// check's options: --json, --timing LINE and --count N, --loopback and
+// --wiring A|B. False for any other.
 bool readCheckOption(Command& command, const Words& words, std::size_t& i, std::string_view verb)
 {
     const std::string_view word = words[i];
-    if (word == "--loopback") {
-        command.loopback = true;
-    } else if (word == "--json") {
+    if (word == "--json") {
         command.json = true;
+    } else if (word == "--loopback") {
+        command.loopback = true;
     } else if (optionIs(word, "--wiring")) {
         if (word == "--wiring" && i + 1 >= words.size())
             refuse(LinesMessages::badWiring(""));
@@ -156,6 +157,15 @@ bool readCheckOption(Command& command, const Words& words, std::size_t& i, std::
         if (!wiring)
             refuse(LinesMessages::badWiring(value));
         command.wiring = *wiring;
+    } else if (optionIs(word, "--timing")) {
+        const std::string_view name = optionValue(words, i, "--timing", verb);
+        const LinePin& line = output(name, "check --timing");
+        if (line.whole())
+            refuse(LinesMessages::timingNeedsOneLine());
+        command.timingLine = &line;
+    } else if (optionIs(word, "--count")) {
+        command.count = count(optionValue(words, i, "--count", verb), "--count");
+        command.countGiven = true;
     } else {
         return false;
     }
@@ -206,7 +216,7 @@ void readArguments(Command& command, Words words, std::string_view verb)
         } else if (command.verb == Verb::Watch && optionIs(word, "--interval")) {
             command.interval = duration(optionValue(words, i, "--interval", verb));
         } else if (command.verb == Verb::Watch && optionIs(word, "--num-events")) {
-            command.events = count(optionValue(words, i, "--num-events", verb));
+            command.events = count(optionValue(words, i, "--num-events", verb), "--num-events");
         } else if (command.verb == Verb::Watch && optionIs(word, "--idle-timeout")) {
             command.idle = duration(optionValue(words, i, "--idle-timeout", verb));
         } else if (command.verb != Verb::Check || !readCheckOption(command, words, i, verb)) {
@@ -220,6 +230,12 @@ void readArguments(Command& command, Words words, std::string_view verb)
 void readPositional(Command& command, Words positional, std::string_view verb)
 {
     switch (command.verb) {
+    case Verb::Check:
+        if (command.countGiven && !command.timingLine)
+            refuse(LinesMessages::countWithoutTiming());
+        if (command.loopback && command.timingLine)
+            refuse(LinesMessages::loopbackWithTiming());
+        [[fallthrough]];
     case Verb::List:
     case Verb::Session:
     case Verb::Exit:
@@ -253,12 +269,6 @@ void readPositional(Command& command, Words positional, std::string_view verb)
         break;
     case Verb::Pulse:
         readPulse(command, positional, verb);
-        break;
-    case Verb::Check:
-        if (!positional.empty())
-            refuse(LinesMessages::extra(verb, positional.front()));
-        if (!command.loopback)
-            refuse(LinesMessages::checkNeedsLoopback());
         break;
     case Verb::Sleep:
         if (positional.size() != 1)

@@ -18,7 +18,7 @@ struct LineLevel {
 };
 
 struct Command {
-    enum class Verb { List, Get, Set, Pulse, Watch, Session, Help, Version, Toggle, Sleep, Exit, Check };
+    enum class Verb { List, Get, Set, Pulse, Watch, Session, Check, Help, Version, Toggle, Sleep, Exit };
 
     Verb verb = Verb::Help;
     std::vector<const LinePin*> lines; // get, watch: empty means the default set
@@ -32,11 +32,12 @@ struct Command {
     std::chrono::nanoseconds interval = std::chrono::milliseconds(1); // watch --interval
     std::optional<long> events;                                       // watch --num-events
     std::optional<std::chrono::nanoseconds> idle;                     // watch --idle-timeout
-
-    // check --loopback [--wiring A|B] [--json]: the wiring self-test.
-    bool loopback = false;
-    bool json = false;
-    portio::LoopbackPlug::Wiring wiring = portio::LoopbackPlug::Wiring::A;
+    bool json = false;                                                // check --json
+    const LinePin* timingLine = nullptr;                              // check --timing LINE
+    long count = 1000;                                                // check --count: writes per way
+    bool countGiven = false;
+    bool loopback = false;                                                 // check --loopback: the wiring self-test
+    portio::LoopbackPlug::Wiring wiring = portio::LoopbackPlug::Wiring::A; // check --wiring A|B
 
     // The program's arguments after its name.
     static Command fromArguments(const std::vector<std::string_view>& arguments);

@@ -45,6 +45,11 @@ std::string usage()
            "                               TIME without one, or its reader going away\n"
            "  session                      reads set, toggle, pulse, get, sleep, exit and help one a line\n"
            "                               from standard input, answers each with one line; restores at its end\n"
+           "  check [--json]               every way to a port this machine has: ports, who holds them, how\n"
+           "                               this user and root reach them, cards no driver took, USB adapters\n"
+           "  check --timing LINE [--count N] [--json]\n"
+           "                               writes LINE N times (1000) through each way this user reaches the\n"
+           "                               port, then pulses it at 1 ms: latency and pulse error; restores\n"
            "  check --loopback [--wiring A|B] [--json]\n"
            "                               with a loopback plug in the port: drives each of its outputs high\n"
            "                               and low, and says whether each wire is right, stuck or crossed\n"
@@ -73,7 +78,7 @@ std::string unknownOption(std::string_view option, std::string_view verb)
 {
     return "unknown option " + quoted(option) + " for " + std::string(verb) +
            " (set takes --for TIME or --keep, pulse --report, watch takes --interval TIME, --num-events N or "
-           "--idle-timeout TIME, check --loopback, --wiring A|B and --json; "
+           "--idle-timeout TIME, check --json, --timing LINE, --count N, --loopback or --wiring A|B; "
            "every "
            "command takes --help)";
 }
@@ -95,9 +100,9 @@ std::string badLevel(std::string_view text) { return "bad level " + quoted(text)
 
 std::string badByte(std::string_view text) { return "bad byte " + quoted(text) + "; DATA takes " + kByteForms; }
 
-std::string badCount(std::string_view text)
+std::string badCount(std::string_view text, std::string_view option)
 {
-    return "bad count " + quoted(text) + "; --num-events takes a whole number from 1, such as 2";
+    return "bad count " + quoted(text) + "; " + std::string(option) + " takes a whole number from 1, such as 2";
 }
 
 std::string noToggle() { return "toggle needs at least one LINE, such as toggle D0"; }
@@ -138,7 +143,11 @@ std::string noPulse() { return "pulse needs a LINE and a TIME, such as pulse D0 
 
 std::string noOptionValue(std::string_view verb, std::string_view option)
 {
-    return std::string(verb) + "'s " + std::string(option) + " needs a TIME, such as " + std::string(option) + " 10ms";
+    const std::string name(option);
+    const std::string value = option == "--timing"                              ? "a LINE, such as " + name + " D0"
+                              : option == "--num-events" || option == "--count" ? "a number, such as " + name + " 2"
+                                                                                : "a TIME, such as " + name + " 10ms";
+    return std::string(verb) + "'s " + name + " needs " + value;
 }
 
 std::string lineTooLong() { return "a line longer than 64 KiB, skipped"; }
@@ -148,6 +157,16 @@ std::string extra(std::string_view verb, std::string_view text)
     return "unexpected argument " + quoted(text) + " after " + std::string(verb) + "'s arguments";
 }
 
+std::string timingNeedsOneLine()
+{
+    return "check --timing writes one output line, not DATA: such as --timing D0 (only that line is written)";
+}
+
+std::string countWithoutTiming()
+{
+    return "--count is the number of writes of --timing, such as --timing D0 --count 1000";
+}
+
 std::string keepWithHold() { return "--keep and --for exclude each other: kept lines are never put back"; }
 
 std::string sessionVerb(std::string_view verb)
@@ -155,10 +174,9 @@ std::string sessionVerb(std::string_view verb)
     return "unknown command " + quoted(verb) + "; a session takes set, toggle, pulse, get, sleep, exit and help";
 }
 
-std::string checkNeedsLoopback()
+std::string loopbackWithTiming()
 {
-    return "check needs --loopback, the wiring self-test with a loopback plug in the port (tenvaro-lines check "
-           "--loopback)";
+    return "--loopback and --timing are two checks: run tenvaro-lines check once for each";
 }
 
 std::string badWiring(std::string_view text)

@@ -23,7 +23,7 @@ std::string inputLine(std::string_view name, int pin, std::string_view verb);
 std::string badSetting(std::string_view text);
 std::string badLevel(std::string_view text);
 std::string badByte(std::string_view text);
-std::string badCount(std::string_view text);
+std::string badCount(std::string_view text, std::string_view option);
 std::string noToggle();
 std::string noSleep();
 std::string wholeNeedsValue(std::string_view verb);
@@ -33,10 +33,11 @@ std::string noPulse();
 std::string noOptionValue(std::string_view verb, std::string_view option);
 std::string extra(std::string_view verb, std::string_view text);
 std::string keepWithHold();
+std::string timingNeedsOneLine();
+std::string countWithoutTiming();
 std::string sessionVerb(std::string_view verb);
 std::string lineTooLong();
-// check without --loopback, the one check there is so far.
-std::string checkNeedsLoopback();
+std::string loopbackWithTiming();
 std::string badWiring(std::string_view text);
 // The wiring self-test stopped before its end: a register that could not be
 // read, or `signal` (0 for none).

@@ -21,15 +21,21 @@ void restoreFromGuard() noexcept
 
 } // namespace
 
-LinesPort::LinesPort(Use use, std::string& notice)
+LinesPort::LinesPort(Use use, std::string& notice, const char* through)
 {
     // A script is never driven on a pretend port: only TENVARO_PORTIO=sim
     // asks for the simulated one.
     portio::BackendSelector::allowFallback(false);
-    portio::current();
+    if (through)
+        portio::currentThrough(through);
+    else
+        portio::current();
     const portio::StartupOutcome& outcome = portio::startupOutcome();
-    if (outcome.failure)
-        throw *outcome.failure;
+    if (outcome.failure) {
+        const portio::PortError failure = *outcome.failure;
+        portio::install(nullptr); // the stand-in goes: another way may be tried next
+        throw failure;
+    }
     notice = outcome.notice;
     if (use != Use::Drive) {
         controller_.emplace(ParPort::Start::ReadOnly);

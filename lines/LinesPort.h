@@ -21,7 +21,9 @@ public:
     // Throws portio::PortError when the port cannot be had; the port is then
     // untouched. `notice` gets what the user should know about the port
     // chosen (the simulated port standing in for a missing one).
-    LinesPort(Use use, std::string& notice);
+    // `through` takes the port that way (a TENVARO_PORTIO value) instead of
+    // the way the environment says.
+    LinesPort(Use use, std::string& notice, const char* through = nullptr);
     ~LinesPort();
     LinesPort(const LinesPort&) = delete;
     LinesPort& operator=(const LinesPort&) = delete;

@@ -1,6 +1,7 @@
 // The verbs of tenvaro-lines.
 #include "LinesProgram.h"
 
+#include "CheckOutput.h"
 #include "Command.h"
 #include "EndSignals.h"
 #include "FaultReport.h"
@@ -8,10 +9,12 @@
 #include "LinesMessages.h"
 #include "LinesPort.h"
 #include "LoopbackCommand.h"
+#include "MachineCheck.h"
 #include "ParportDirectory.h"
 #include "PortChoice.h"
 #include "PortError.h"
 #include "PortList.h"
+#include "PortTiming.h"
 #include "PrivilegeDrop.h"
 #include "ProgramName.h"
 #include "Session.h"
@@ -61,6 +64,43 @@ int list()
     for (const std::string& port : ports)
         print(port);
     return 0;
+}
+
+// The root directory check reads the machine under ("/" when unset): for
+// the tests' prepared trees.
+constexpr const char* kCheckRoot = "TENVARO_CHECK_ROOT";
+
+// check --timing: each way measured in turn, the port put back after each.
+int timing(const Command& command, EndSignals& signals)
+{
+    const std::vector<PortTiming::Way> ways =
+        PortTiming(*command.timingLine, command.count, signals).run(PortTiming::ways(std::getenv("TENVARO_PORTIO")));
+    std::fputs((command.json ? CheckOutput::timingJson(*command.timingLine, ways)
+                             : CheckOutput::timingText(*command.timingLine, ways))
+                   .c_str(),
+               stdout);
+    std::fflush(stdout);
+    const bool measured = std::any_of(ways.begin(), ways.end(), [](const PortTiming::Way& way) {
+        return way.refused.empty() && !way.readFailed && !way.signal;
+    });
+    const bool cut = std::any_of(ways.begin(), ways.end(), [](const PortTiming::Way& way) { return way.signal; });
+    return measured && !cut ? 0 : kFailed;
+}
+
+int onThePort(const Command& command, EndSignals& signals);
+
+int check(const Command& command, EndSignals& signals)
+{
+    if (command.timingLine)
+        return timing(command, signals);
+    if (command.loopback)
+        return onThePort(command, signals); // the wiring test drives the port as set does
+    dropPrivileges();
+    const char* root = std::getenv(kCheckRoot);
+    const MachineCheck machine(root ? root : "", MachineCheck::thisProcess());
+    const CheckReport report = machine.report(std::getenv(portio::PortChoice::kVariable));
+    std::fputs((command.json ? CheckOutput::json(report) : CheckOutput::text(report)).c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : kFailed;
 }
 
 int get(const Command& command, LineCommands& commands)
@@ -163,6 +203,8 @@ int carryOut(const Command& command, EndSignals& signals)
         return 0;
     case Command::Verb::List:
         return list();
+    case Command::Verb::Check:
+        return check(command, signals);
     default:
         return onThePort(command, signals);
     }

@@ -16,6 +16,7 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -23,6 +24,7 @@ namespace {
 // The window's process's end of the socket pair; -1 without a guard, and in
 // the guard itself (which is forked before this is set).
 std::atomic<int> noticeEnd{-1};
+std::atomic<pid_t> guardPid{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
 constexpr char kRestored = 'R';
@@ -153,6 +155,16 @@ void PortGuard::start(Restore restore, const std::string& leftAlone)
     // Kept open until the process ends, whatever else ends first: its closing
     // is what tells the guard.
     noticeEnd.store(windowEnd.release());
+    guardPid.store(pid);
+}
+
+void PortGuard::stop()
+{
+    if (const int fd = noticeEnd.exchange(-1); fd >= 0)
+        ::close(fd);
+    if (const pid_t pid = guardPid.exchange(0); pid > 0) {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+    }
 }
 
 void PortGuard::restored() noexcept

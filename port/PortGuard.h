@@ -42,4 +42,11 @@ public:
     // Tells the guard the port is back as found. Async-signal-safe; does
     // nothing without a guard, inside the guard, or once it is gone.
     static void restored() noexcept;
+
+    // For a program that takes the port more than once (one way after
+    // another): lets the guard go, once the port was put back and let go by
+    // this process, and waits until it has let go of its copies of the
+    // port's handle and lock. Without the restored notice first, the guard
+    // restores (which is right: the port was not put back).
+    static void stop();
 };

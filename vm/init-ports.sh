@@ -118,8 +118,58 @@ two_ports() {
     case_end 0
 }
 
+# tenvaro-lines check on 0x378 and on 0xD010 with the printer driver on it:
+# its report as root, as a user with nothing, and as that user once the
+# device's ACL gives them parport0 (as a desktop's seat does); then
+# --timing through each way on each port, the port found as DATA says.
+check_ports() {
+    [ -x /app/tenvaro-lines ] || return 0
+    insmod /modules/lp.ko parport=1 || echo "=== no lp module"
+    chmod 0600 /dev/parport0 /dev/parport1
+    check_case check-root - check --json
+    check_case check-text - check
+    check_case check-user user check --json
+    /usr/bin/setfacl -m u:$USER_ID:rw /dev/parport0
+    check_case check-user-acl user check --json
+    /usr/bin/setfacl -b /dev/parport0
+    check_case check-timing-378 0x378 check --timing D0 --count 200 --json
+    check_case check-timing-d010 0xD010 check --timing D0 --count 200 --json
+}
+
+# check_case NAME WHO COMMAND...: WHO is - (root), user (the user with no
+# privilege) or the port's base (root, the port found with 0x5A on its data
+# lines and chosen by TENVARO_PORT); traced to /tmp/trace-NAME.
+check_case() {
+    name=$1 who=$2
+    shift 2
+    rm -f /tmp/trace-$name
+    as=
+    port=
+    case $who in
+    -) case_begin $name ;;
+    user)
+        case_begin $name
+        as="$G drop $USER_ID $USER_ID --"
+        ;;
+    *)
+        case_begin $name "$who" 0x5A
+        port="TENVARO_PORT=$who"
+        ;;
+    esac
+    runtime=/run/user/0
+    [ "$who" != user ] || runtime=/run/user/$USER_ID
+    # shellcheck disable=SC2086 # as and port: none or several words
+    $as /bin/env XDG_RUNTIME_DIR=$runtime HOME=$runtime TENVARO_PORTIO_TRACE=/tmp/trace-$name $port \
+        timeout 60 /app/tenvaro-lines "$@" >/tmp/lines-$name.out 2>/tmp/lines-$name.err
+    code=$?
+    prefixed "stdout: " /tmp/lines-$name.out
+    prefixed "stderr: " /tmp/lines-$name.err
+    case_end $code
+}
+
 case $machine in
 twoports) two_ports ;;
+checkports) check_ports ;;
 only278)
     one_port
     serial_port

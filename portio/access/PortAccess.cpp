@@ -7,7 +7,10 @@
 #include "ProgramName.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace portio {
@@ -18,13 +21,15 @@ void say(const std::string& line) { std::fprintf(stderr, "%s: %s\n", programName
 
 } // namespace
 
-PortBackend& current()
+namespace {
+
+PortBackend& chosenBy(const std::function<Selection()>& select)
 {
     if (PortBackend* backend = installed())
         return *backend;
     Selection chosen;
     try {
-        chosen = BackendSelector::fromEnvironment();
+        chosen = select();
     } catch (const PortError& failure) {
         // Nothing may touch the port; the program's entry tells the user
         // and ends the process (see StartupOutcome).
@@ -46,6 +51,22 @@ PortBackend& current()
             say(problem);
     }
     return *installed();
+}
+
+} // namespace
+
+PortBackend& current() { return chosenBy(BackendSelector::fromEnvironment); }
+
+PortBackend& currentThrough(const char* mode)
+{
+    const std::string way = mode;
+    return chosenBy([&way] {
+        return BackendSelector::select(
+            [&way](const char* name) {
+                return std::string_view(name) == "TENVARO_PORTIO" ? way.c_str() : std::getenv(name);
+            },
+            {}, {privilegesToDrop, dropPrivileges});
+    });
 }
 
 std::optional<int> refusedAtStart()

@@ -17,6 +17,10 @@ namespace portio {
 // can be had (a bad configuration among them), a stand-in that touches
 // nothing is in use and startupOutcome() holds the failure.
 PortBackend& current();
+// The same, but through `mode` (a TENVARO_PORTIO value) whatever the
+// variable says, for a tool that tries each way in turn (one at a time:
+// the slot is emptied between them with install(nullptr)).
+PortBackend& currentThrough(const char* mode);
 
 // When start-up failed in a way told on stderr (a bad configuration, root
 // kept): writes "<program>: <why>" there and returns the exit code, for the

@@ -194,6 +194,34 @@ bool ParportDirectory::onlyIdlePrinterDriver(const std::string& port) const
     return !names.empty() && printersOnly && active(port) == "none";
 }
 
+std::vector<std::string> ParportDirectory::modes(const std::string& port) const
+{
+    // "PCSPP,TRISTATE,EPP\n"
+    std::vector<std::string> found;
+    if (!baseOf(port))
+        return found;
+    std::istringstream line(firstLine(procRoot_ + "/" + port + "/modes"));
+    for (std::string mode; std::getline(line, mode, ',');) {
+        if (!mode.empty())
+            found.push_back(mode);
+    }
+    return found;
+}
+
+std::optional<int> ParportDirectory::interrupt(const std::string& port) const
+{
+    if (!baseOf(port))
+        return std::nullopt;
+    const std::string line = firstLine(procRoot_ + "/" + port + "/irq");
+    int value = 0;
+    std::size_t at = 0;
+    for (; at < line.size() && isDigit(line[at]) && value < 1024; ++at)
+        value = value * 10 + (line[at] - '0');
+    if (at == 0 || at != line.size())
+        return std::nullopt; // "-1" (none), or nothing the kernel writes
+    return value;
+}
+
 std::vector<std::string> ParportDirectory::usbPrinters() const
 {
     const std::string usb = devRoot_ + "/usb";

@@ -41,6 +41,12 @@ public:
     // and nobody holds the port now (no print job is being sent): the one
     // case where a claim beside the others is granted without waiting.
     bool onlyIdlePrinterDriver(const std::string& port) const;
+    // The transfer modes the kernel reports for the port, as it names them
+    // ("PCSPP", "TRISTATE", "EPP", "ECP", ...); empty when it reports none.
+    std::vector<std::string> modes(const std::string& port) const;
+    // The port's interrupt line; nothing when it has none (the kernel's -1)
+    // or the kernel does not say.
+    std::optional<int> interrupt(const std::string& port) const;
     // The USB printer adapters' devices ("/dev/usb/lp0"), in name order:
     // printer ports too, though not parallel ports the parport driver lists.
     std::vector<std::string> usbPrinters() const;

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -28,21 +27,25 @@ bool isParallel(const fs::path& device)
     return in && (code >> 8) == kParallelClass;
 }
 
-// The first I/O range's start, from the "start end flags" lines.
-std::optional<std::uint32_t> firstIoRange(const fs::path& device)
+using Ranges = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+// The I/O ranges, from the "start end flags" lines; only ranges a port's
+// registers could lie in (aligned, inside the I/O space).
+Ranges ioRanges(const fs::path& device)
 {
+    Ranges found;
     std::ifstream in(device / "resource");
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
         unsigned long long start = 0, end = 0, flags = 0;
         if (!(fields >> std::hex >> start >> end >> flags))
-            return std::nullopt;
+            break;
         if ((flags & kIoRange) && start != 0 && start <= PortLayout::kHighestBase &&
-            start % PortLayout::kBaseAlignment == 0)
-            return std::uint32_t(start);
+            start % PortLayout::kBaseAlignment == 0 && end >= start && end <= 0xFFFF)
+            found.emplace_back(std::uint32_t(start), std::uint32_t(end));
     }
-    return std::nullopt;
+    return found;
 }
 
 } // namespace
@@ -60,8 +63,9 @@ std::vector<PciParallelCards::Card> PciParallelCards::cards() const
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
         if (!isParallel(it->path()))
             continue;
-        if (std::optional<std::uint32_t> base = firstIoRange(it->path()))
-            found.push_back({it->path().filename().string(), *base});
+        Ranges ranges = ioRanges(it->path());
+        if (!ranges.empty())
+            found.push_back({it->path().filename().string(), ranges.front().first, std::move(ranges)});
     }
     std::sort(found.begin(), found.end(), [](const Card& a, const Card& b) { return a.slot < b.slot; });
     return found;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace portio {
@@ -16,6 +17,9 @@ public:
     struct Card {
         std::string slot; // "0000:03:00.0"
         std::uint32_t ioBase;
+        // Every I/O range of the card, first to last port, in the order
+        // sysfs lists them (ioBase's first).
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> ioRanges;
     };
 
     explicit PciParallelCards(std::string root = "/sys/bus/pci/devices");

@@ -159,9 +159,8 @@ TEST(CheckCommand, TakesLoopbackJsonAndAWiring)
 TEST(CheckCommand, RefusesWhatItDoesNotTakeBeforeThePortIsTouched)
 {
     const std::vector<std::vector<std::string_view>> refused = {
-        {"check"},
-        {"check", "--json"},
         {"check", "--loopback", "D0"},
+        {"check", "--loopback", "--timing", "D0"},
         {"check", "--loopback", "--wiring", "C"},
         {"check", "--loopback", "--wiring"},
         {"check", "--loopback", "--report"},

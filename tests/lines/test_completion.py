@@ -20,7 +20,8 @@ def offered(program, function, words):
 # Program, its completion function, the words typed (the last being typed),
 # words that must be offered, words that must not.
 CASES = [
-    ("tenvaro-lines", "_tenvaro_lines", [""], {"list", "get", "set", "pulse", "watch", "session"}, {"D0"}),
+    ("tenvaro-lines", "_tenvaro_lines", [""], {"list", "get", "set", "pulse", "watch", "session", "check"},
+     {"D0"}),
     ("tenvaro-lines", "_tenvaro_lines", ["se"], {"set", "session"}, {"get"}),
     ("tenvaro-lines", "_tenvaro_lines", ["set", "D"], {"D0=", "D7=", "DATA="}, {"D0"}),
     ("tenvaro-lines", "_tenvaro_lines", ["set", "D3=o"], {"D3=on", "D3=off"}, {"D3=1"}),
@@ -33,7 +34,9 @@ CASES = [
     ("tenvaro-lines", "_tenvaro_lines", ["pulse", "--report", "D0", ""], {"1ms", "10ms"}, {"D0"}),
     ("tenvaro-lines", "_tenvaro_lines", ["session", ""], set(), {"D0", "get"}),
     ("tenvaro-lines", "_tenvaro_lines", ["ch"], {"check"}, {"get"}),
-    ("tenvaro-lines", "_tenvaro_lines", ["check", "--"], {"--loopback", "--wiring", "--json"}, {"--keep"}),
+    ("tenvaro-lines", "_tenvaro_lines", ["check", "--"],
+     {"--json", "--timing", "--count", "--loopback", "--wiring"}, {"--keep"}),
+    ("tenvaro-lines", "_tenvaro_lines", ["check", "--timing", ""], {"D0", "STROBE"}, {"BUSY", "DATA"}),
     ("tenvaro-lines", "_tenvaro_lines", ["check", "--loopback", "--wiring", ""], {"A", "B"}, {"--json"}),
     ("tenvaro-pins", "_tenvaro_pins", ["--"], {"--sim", "--direct", "--help", "--version"}, set()),
     ("Tenvaro", "_tenvaro", [""], set(), {"--help"}),

@@ -5,6 +5,7 @@ the level its line had, watch seeing a change of the status byte, a session
 answering line by line, one driver per port, and bad input refused before
 the port is touched."""
 
+import json
 import os
 import select
 import shutil
@@ -460,6 +461,12 @@ class BorrowedRoot(LinesCase):
 # Command line, a word the message must show (the input refused) and one it
 # must name among the accepted forms.
 BAD_INPUT = [
+    (["check", "--timing", "BUSY"], "BUSY", "STROBE"),
+    (["check", "--timing", "DATA"], "DATA", "D0"),
+    (["check", "--timing"], "--timing", "D0"),
+    (["check", "--count", "5"], "--count", "--timing"),
+    (["check", "--timing", "D0", "--count", "0"], "0", "--count"),
+    (["check", "parport0"], "parport0", "check"),
     (["fly"], "fly", "session"),
     ([], "", "pulse"),
     (["set", "D8=1"], "D8", "SLCTIN"),
@@ -490,6 +497,99 @@ BAD_INPUT = [
     (["watch", "--num-events", "0"], "0", "--num-events"),
     (["watch", "--idle-timeout", "soon"], "soon", "ms"),
 ]
+
+
+def prepared_machine(root):
+    """A machine's /proc, /dev and /sys under `root`: parport0 at 0x378,
+    free; parport1 at 0xD010 with the printer driver on it, idle; a PCI card
+    at 0xC010 no driver took."""
+    for name, base, devices in (("parport0", 0x378, []), ("parport1", 0xD010, ["lp0"])):
+        port = os.path.join(root, "proc/sys/dev/parport", name)
+        for device in devices + [""]:
+            os.makedirs(os.path.join(port, "devices", device), exist_ok=True)
+        for field, text in (("base-addr", f"{base}\t{base + 0x400}\n"), ("modes", "PCSPP,TRISTATE\n"),
+                            ("irq", "-1\n"), ("devices/active", "none\n")):
+            with open(os.path.join(port, field), "w") as f:
+                f.write(text)
+        os.makedirs(os.path.join(root, "dev"), exist_ok=True)
+        open(os.path.join(root, "dev", name), "w").close()
+    card = os.path.join(root, "sys/bus/pci/devices/0000:04:00.0")
+    os.makedirs(card)
+    with open(os.path.join(card, "class"), "w") as f:
+        f.write("0x070101\n")
+    with open(os.path.join(card, "resource"), "w") as f:
+        f.write("0x000000000000c010 0x000000000000c017 0x0000000000040101\n")
+
+
+class Check(LinesCase):
+    def test_check_reports_a_prepared_machine_in_text_and_json_alike(self):
+        root = tempfile.mkdtemp(prefix="tenvaro-check-")
+        self.addCleanup(shutil.rmtree, root, ignore_errors=True)
+        prepared_machine(root)
+        runs = {form: self.run_lines("check", *args, extra_env={"TENVARO_CHECK_ROOT": root})
+                for form, args in (("text", []), ("json", ["--json"]))}
+        for run in runs.values():
+            self.assertEqual(run.wait(), 0, run.stderr)
+            self.assertEqual(run.trace_lines(), [], "check touches no port")
+            self.assertEqual(run.port_bytes(), FOUND)
+        report = json.loads(runs["json"].stdout)
+        self.assertEqual([(p["name"], p["base"], p["default"]) for p in report["ports"]],
+                         [("parport0", 0x378, True), ("parport1", 0xD010, False)])
+        self.assertEqual([p["ppdev"]["user"] for p in report["ports"]], ["works", "works"])
+        self.assertEqual([p["direct"]["root"] for p in report["ports"]], ["works", "held"])
+        self.assertEqual(len(report["ports"][1]["holders"]), 1)
+        self.assertEqual([(c["slot"], c["port"]) for c in report["cards"]], [("0000:04:00.0", None)])
+        self.assertIn("io=0x378,0xd010,0xc010", report["cards"][0]["command"])
+        blocks = [line for line in runs["text"].stdout.splitlines() if not line.startswith(" ")]
+        self.assertEqual(blocks, ["port parport0", "port parport1", "card 0000:04:00.0"])
+        self.assertIn("  command: " + report["cards"][0]["command"], runs["text"].stdout.splitlines())
+
+    def test_timing_on_the_simulated_port_writes_only_its_line_and_restores(self):
+        run = self.run_lines("check", "--timing", "D3", "--count", "200", "--json")
+        self.assertEqual(run.wait(), 0, run.stderr)
+        report = json.loads(run.stdout)
+        self.assertEqual(report["line"], "D3")
+        self.assertEqual([way["way"] for way in report["ways"]], ["sim"])
+        sim = report["ways"][0]
+        self.assertIsNone(sim["refused"])
+        self.assertEqual(sim["writes"]["count"], 200)
+        self.assertEqual(sum(b["count"] for b in sim["writes"]["histogram"]), 200)
+        self.assertLessEqual(sim["writes"]["median_ns"], sim["writes"]["p99_ns"])
+        self.assertLessEqual(sim["writes"]["p99_ns"], sim["writes"]["max_ns"])
+        self.assertEqual(sim["pulses"]["count"], 100)
+        self.assertEqual(sim["pulses"]["width_ns"], 1_000_000)
+        self.assertGreaterEqual(sim["pulses"]["error_median_ns"], 0, "a pulse is never shorter than asked")
+        # Only D3 moves: every data write before the restore is the byte
+        # found with D3 flipped or as found; control is written only by the
+        # restore.
+        trace = run.trace_lines()
+        self.assertEqual(trace[:2], recorded())
+        self.assertEqual(trace[-2:], restored())
+        writes = [line for line in trace[2:-2] if line.startswith("W")]
+        self.assertEqual(len(writes), 200 + 2 * 100)
+        self.assertEqual(set(writes), {W(DATA, FOUND[0] ^ 0x08), W(DATA, FOUND[0])})
+        self.assertEqual(run.port_bytes(), FOUND)
+
+    def test_timing_ended_by_a_signal_stops_puts_the_port_back_and_fails(self):
+        run = self.run_lines("check", "--timing", "D0", "--count", "100000000", "--json")
+        wait_for(lambda: run.port_bytes()[0] != FOUND[0], "the writes to start", 10, step=0.002)
+        run.process.send_signal(signal.SIGTERM)
+        self.assertEqual(run.wait(60), 1, run.stderr)
+        way = json.loads(run.stdout)["ways"][0]
+        self.assertEqual(way["signal"], signal.SIGTERM)
+        self.assertLess(way["writes"]["count"], 100000000)
+        self.assertEqual(run.trace_lines()[-2:], restored())
+        self.assertEqual(run.port_bytes(), FOUND)
+
+    def test_timing_without_a_real_port_reports_each_way_refused_and_fails(self):
+        run = self.run_lines("check", "--timing", "D0", "--count", "10", "--json", unset=("TENVARO_PORTIO",),
+                             extra_env={"TENVARO_PORT": "0x3BC"})
+        self.assertEqual(run.wait(), 1, run.stderr)
+        report = json.loads(run.stdout)
+        self.assertEqual([way["way"] for way in report["ways"]], ["direct", "ppdev"])
+        self.assertTrue(all(way["refused"] for way in report["ways"]))
+        self.assertEqual(run.trace_lines(), [])
+        self.assertEqual(run.port_bytes(), FOUND)
 
 
 class BadInput(LinesCase):

@@ -169,7 +169,8 @@ class Loopback(test_lines.LinesCase):
 
     def test_bad_input_is_refused_with_the_port_untouched(self):
         found = Plug("A").found()
-        for args, plug_setting in ((["check"], "A"), (["check", "--loopback", "--wiring", "C"], "A"),
+        for args, plug_setting in ((["check", "--loopback", "--timing", "D0"], "A"),
+                                   (["check", "--loopback", "--wiring", "C"], "A"),
                                    (["check", "--loopback"], "A,stuck-high=D7"),
                                    (["check", "--loopback"], "Z")):
             with self.subTest(args=args, plug=plug_setting):

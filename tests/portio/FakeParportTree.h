@@ -74,6 +74,46 @@ public:
         std::ofstream(device + "/class") << code << "\n";
         std::ofstream(device + "/resource") << ranges;
     }
+    // The modes and interrupt the kernel reports for a port ("-1": none).
+    void setModesAndInterrupt(const std::string& port, const std::string& modes, const std::string& irq)
+    {
+        std::ofstream(parportProc() + "/" + port + "/modes") << modes << "\n";
+        std::ofstream(parportProc() + "/" + port + "/irq") << irq << "\n";
+    }
+    // /dev/`name` (a plain file stands in for the device node: only whether
+    // it is there is looked at).
+    void addDeviceNode(const std::string& name)
+    {
+        std::filesystem::create_directories(devices());
+        const std::ofstream node(devices() + "/" + name);
+    }
+    // A device under sys/devices (`path` below it) bound to `driver`; its
+    // path.
+    std::string addSysDevice(const std::string& path, const std::string& driver)
+    {
+        std::string device = file("sys/devices/" + path);
+        std::filesystem::create_directories(device);
+        std::filesystem::create_directories(file("sys/bus/drivers/" + driver));
+        std::filesystem::create_symlink(file("sys/bus/drivers/" + driver), device + "/driver");
+        return device;
+    }
+    // The files that make `device` a USB device, with its identity.
+    static void makeUsbDevice(const std::string& device, const std::string& vendor, const std::string& product,
+                              const std::string& maker, const std::string& model)
+    {
+        std::ofstream(device + "/idVendor") << vendor << "\n";
+        std::ofstream(device + "/idProduct") << product << "\n";
+        std::ofstream(device + "/manufacturer") << maker << "\n";
+        std::ofstream(device + "/product") << model << "\n";
+    }
+    // sys/class/CLASS/NAME/device leading to `device`, as the kernel links it.
+    void addClassDevice(const std::string& classDir, const std::string& name, const std::string& device)
+    {
+        const std::string entry = file("sys/class/" + classDir + "/" + name);
+        std::filesystem::create_directories(entry);
+        std::filesystem::create_symlink(device, entry + "/device");
+    }
+
     // The real port's lock, taken the way the selector takes it.
     std::unique_ptr<portio::PortLock> lockRealPort() const
     {

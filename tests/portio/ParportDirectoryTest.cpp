@@ -36,6 +36,35 @@ TEST(ParportDirectory, UsbPrinterAdaptersAreTheLpNodesUnderUsb)
     EXPECT_TRUE(ParportDirectory("/nonexistent/parport", "/nonexistent/dev").usbPrinters().empty());
 }
 
+// The modes and interrupt the kernel writes ("PCSPP,TRISTATE\n", "7\n", or
+// "-1\n" for none), and nothing for anything else.
+TEST(ParportDirectory, ModesAndInterruptAsTheKernelWritesThem)
+{
+    struct Case {
+        const char* modes;
+        const char* irq;
+        std::vector<std::string> modesRead;
+        std::optional<int> irqRead;
+    };
+    const Case cases[] = {
+        {"PCSPP,TRISTATE,EPP", "7", {"PCSPP", "TRISTATE", "EPP"}, 7},
+        {"PCSPP", "-1", {"PCSPP"}, std::nullopt},
+        {"", "12", {}, 12},
+        {"PCSPP,,ECP", "7x", {"PCSPP", "ECP"}, std::nullopt},
+        {"PCSPP", "", {"PCSPP"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        FakeParportTree tree;
+        tree.addPort("parport0", 0x378);
+        tree.setModesAndInterrupt("parport0", c.modes, c.irq);
+        const ParportDirectory directory(tree.parportProc(), tree.devices(), tree.processes());
+        EXPECT_EQ(directory.modes("parport0"), c.modesRead) << c.modes;
+        EXPECT_EQ(directory.interrupt("parport0"), c.irqRead) << c.irq;
+        EXPECT_TRUE(directory.modes("parport1").empty());
+        EXPECT_FALSE(directory.interrupt("../parport0"));
+    }
+}
+
 TEST(ParportDirectory, NoDriverLoadedListsNothing)
 {
     const ParportDirectory directory("/nonexistent/parport", "/nonexistent/dev", "/nonexistent/proc");

@@ -5,7 +5,11 @@
 // restore reaching that port; tenvaro-lines reads it by default too, saying
 // so in its own name; 0x378 asked for by name is explained; and with two
 // ports, a Tenvaro on each, ended by SIGTERM, leaves each port as it found it
-// and never touches the other's.
+// and never touches the other's. tenvaro-lines check on 0x378 and on 0xD010
+// with the printer driver on it: each port's base, driver, modes, interrupt
+// and holder, each way's verdict for root, for a user with nothing and for
+// that user given the device; and --timing through each way, writing only
+// its line and leaving the port as found.
 #include "CaseText.h"
 #include "OnThePort.h"
 #include "PortModel.h"
@@ -14,6 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -323,6 +332,169 @@ TEST_F(TwoPorts, BothPortsAreFreeAfterwards)
 {
     EXPECT_EQ(lineStarting(*result_, "claim 0x378: "), "claim 0x378: claimed");
     EXPECT_EQ(lineStarting(*result_, "claim 0x278: "), "claim 0x278: claimed");
+}
+
+// ---- tenvaro-lines check (the checkports machine) ----
+
+const vm::CaseResult& checkCase(const std::string& name)
+{
+    const vm::CaseResult* found = machine("checkports").caseResult(name);
+    if (!found)
+        throw std::runtime_error("the guest did not run case " + name);
+    return *found;
+}
+
+// The case's standard output, one JSON object.
+QJsonObject checkJson(const vm::CaseResult& result)
+{
+    std::string text;
+    for (const std::string& line : linesStarting(result, "stdout: "))
+        text += line + "\n";
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text));
+    return document.object();
+}
+
+QJsonObject portNamed(const QJsonObject& report, const char* name)
+{
+    for (const QJsonValue port : report["ports"].toArray()) {
+        if (port["name"].toString() == name)
+            return port.toObject();
+    }
+    return {};
+}
+
+std::string verdict(const QJsonObject& port, const char* way, const char* who)
+{
+    return port[way][who].toString().toStdString();
+}
+
+TEST(CheckPorts, EachPortsBaseDriverModesInterruptAndHolder)
+{
+    const vm::CaseResult& result = checkCase("check-root");
+    ASSERT_EQ(result.exitCode, 0) << allOutput(result);
+    const QJsonObject report = checkJson(result);
+    ASSERT_EQ(report["ports"].toArray().size(), 2) << allOutput(result);
+    const QJsonObject board = portNamed(report, "parport0");
+    const QJsonObject card = portNamed(report, "parport1");
+    EXPECT_EQ(board["base"].toInteger(), 0x378);
+    EXPECT_EQ(card["base"].toInteger(), 0xD010);
+    EXPECT_TRUE(board["default"].toBool());
+    for (const QJsonObject& port : {board, card}) {
+        EXPECT_EQ(port["driver"].toString(), "parport_pc") << allOutput(result);
+        EXPECT_TRUE(port["modes"].toArray().contains(QJsonValue("PCSPP"))) << allOutput(result);
+        EXPECT_EQ(port["device"].toString().toStdString(), "/dev/" + port["name"].toString().toStdString());
+    }
+    EXPECT_EQ(board["interrupt"].toInteger(), 7);
+    EXPECT_TRUE(card["interrupt"].isNull());
+    EXPECT_TRUE(board["holders"].toArray().isEmpty());
+    ASSERT_EQ(card["holders"].toArray().size(), 1);
+    EXPECT_TRUE(contains(card["holders"][0].toString().toStdString(), "(lp)")) << allOutput(result);
+    EXPECT_TRUE(card["idle_printer_only"].toBool());
+    // QEMU has no PCI parallel card: none listed, and none made up.
+    EXPECT_TRUE(report["cards"].toArray().isEmpty());
+    EXPECT_TRUE(report["usb_printers"].toArray().isEmpty());
+    const auto accesses = machine("checkports").caseAccesses("check-root");
+    ASSERT_TRUE(accesses);
+    EXPECT_TRUE(writesTo(*accesses, 0x378).empty() && writesTo(*accesses, 0xD010).empty()) << "check wrote a port";
+}
+
+// Each way's verdict, for this user and for root: root through ppdev beside
+// the idle printer driver too, directly only where no driver is registered;
+// a user with nothing reaches neither port and is told what is missing;
+// given parport0 by its ACL, that user reaches it through ppdev.
+TEST(CheckPorts, WhichWaysWorkForRootForAUserAndForAUserGivenTheDevice)
+{
+    struct Row {
+        const char* guestCase;
+        const char* port;
+        const char* ppdevUser;
+        const char* directUser;
+        bool missing;
+    };
+    const Row rows[] = {
+        {"check-root", "parport0", "works", "works", false},
+        {"check-root", "parport1", "works", "held", false},
+        {"check-user", "parport0", "not-permitted", "needs-root", true},
+        {"check-user", "parport1", "not-permitted", "held", true},
+        {"check-user-acl", "parport0", "works", "needs-root", false},
+        {"check-user-acl", "parport1", "not-permitted", "held", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.guestCase) + " " + row.port);
+        const vm::CaseResult& result = checkCase(row.guestCase);
+        ASSERT_EQ(result.exitCode, 0) << allOutput(result);
+        const QJsonObject port = portNamed(checkJson(result), row.port);
+        EXPECT_EQ(verdict(port, "ppdev", "user"), row.ppdevUser) << allOutput(result);
+        EXPECT_EQ(verdict(port, "direct", "user"), row.directUser) << allOutput(result);
+        EXPECT_EQ(verdict(port, "ppdev", "root"), "works");
+        EXPECT_EQ(verdict(port, "direct", "root"), std::string(row.port) == "parport0" ? "works" : "held");
+        EXPECT_EQ(!port["missing"].isNull(), row.missing) << allOutput(result);
+    }
+}
+
+TEST(CheckPorts, TheTextHasABlockPerPortWithItsBase)
+{
+    const vm::CaseResult& result = checkCase("check-text");
+    ASSERT_EQ(result.exitCode, 0) << allOutput(result);
+    const std::vector<std::string> lines = linesStarting(result, "stdout: ");
+    std::vector<std::string> blocks;
+    for (const std::string& line : lines) {
+        if (line.rfind(' ', 0) != 0)
+            blocks.push_back(line);
+    }
+    EXPECT_EQ(blocks, (std::vector<std::string>{"port parport0", "port parport1"})) << allOutput(result);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "  base: 0xD010"), lines.end()) << allOutput(result);
+}
+
+// --timing through each way root reaches the port: D0 flipped 200 times and
+// pulsed 100 times each way, nothing but D0 ever different from the byte
+// found, and that byte last; the other port never written.
+TEST(CheckPorts, TimingWritesOnlyItsLineThroughEachWayAndLeavesThePortAsFound)
+{
+    struct Row {
+        const char* guestCase;
+        std::uint32_t base, other;
+        std::vector<std::string> measured; // the ways measured; the others refused
+    };
+    const Row rows[] = {
+        {"check-timing-378", 0x378, 0xD010, {"direct", "ppdev"}},
+        {"check-timing-d010", 0xD010, 0x378, {"ppdev"}}, // direct: the printer driver is registered on it
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.guestCase);
+        const vm::CaseResult& result = checkCase(row.guestCase);
+        ASSERT_EQ(result.exitCode, 0) << allOutput(result);
+        const QJsonObject report = checkJson(result);
+        EXPECT_EQ(report["line"].toString(), "D0");
+        std::vector<std::string> measured;
+        for (const QJsonValue way : report["ways"].toArray()) {
+            if (!way["refused"].isNull())
+                continue;
+            measured.push_back(way["way"].toString().toStdString());
+            EXPECT_EQ(way["writes"]["count"].toInteger(), 200);
+            EXPECT_EQ(way["pulses"]["count"].toInteger(), 100);
+            EXPECT_GT(way["writes"]["median_ns"].toInteger(), 0);
+            EXPECT_GE(way["pulses"]["error_median_ns"].toInteger(), 0);
+        }
+        EXPECT_EQ(measured, row.measured) << allOutput(result);
+
+        const int found = putBefore(result, row.base);
+        ASSERT_GE(found, 0) << allOutput(result);
+        const auto accesses = machine("checkports").caseAccesses(row.guestCase);
+        ASSERT_TRUE(accesses);
+        std::vector<std::uint8_t> data;
+        for (const RegisterWrite& write : writesTo(*accesses, row.base)) {
+            if (write.address == row.base)
+                data.push_back(write.value);
+        }
+        // Each way: 200 writes, 100 pulses of two, the restore.
+        EXPECT_EQ(data.size(), row.measured.size() * 401) << allOutput(result);
+        for (const std::uint8_t value : data)
+            EXPECT_TRUE(value == found || value == (found ^ 0x01)) << hex(value);
+        ASSERT_FALSE(data.empty());
+        EXPECT_EQ(data.back(), found);
+        EXPECT_TRUE(writesTo(*accesses, row.other).empty()) << "the other port was written";
+    }
 }
 
 } // namespace
