@@ -336,11 +336,13 @@ TEST_F(TwoPorts, BothPortsAreFreeAfterwards)
 
 // ---- tenvaro-lines check (the checkports machine) ----
 
-const vm::CaseResult& checkCase(const std::string& name)
+// A name, not a std::string: GCC 14 takes a reference returned for a temporary
+// argument as possibly dangling.
+const vm::CaseResult& checkCase(const char* name)
 {
     const vm::CaseResult* found = machine("checkports").caseResult(name);
     if (!found)
-        throw std::runtime_error("the guest did not run case " + name);
+        throw std::runtime_error(std::string("the guest did not run case ") + name);
     return *found;
 }
 
