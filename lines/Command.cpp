@@ -6,8 +6,6 @@
 #include "PortChange.h"
 #include "PortError.h"
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <span>
 #include <string>
@@ -24,12 +22,7 @@ using Verb = Command::Verb;
     throw portio::PortError(portio::PortError::Kind::BadConfiguration, portio::PortError::Problem::ProgramWords, facts);
 }
 
-bool sameName(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
-}
+using portio::sameName;
 
 std::optional<int> pinNumber(std::string_view text)
 {
@@ -43,20 +36,7 @@ std::optional<int> pinNumber(std::string_view text)
 // Any of the pin table's names for the line, or the one it is printed by.
 bool named(const LinePin& line, std::string_view text)
 {
-    if (sameName(line.name, text))
-        return true;
-    if (!line.info)
-        return false;
-    if (sameName(line.info->name, text))
-        return true;
-    std::string_view others = line.info->otherNames;
-    while (!others.empty()) {
-        const std::size_t space = others.find(' ');
-        if (sameName(others.substr(0, space), text))
-            return true;
-        others = space == std::string_view::npos ? std::string_view() : others.substr(space + 1);
-    }
-    return false;
+    return sameName(line.name, text) || (line.info && line.info->goesBy(text));
 }
 
 const LinePin& output(std::string_view text, std::string_view verb)

@@ -1,6 +1,7 @@
 // The wiring self-test's words, as text and as JSON.
 #include "LoopbackReport.h"
 
+#include "JsonWriter.h"
 #include "LinePins.h"
 
 namespace LoopbackReport {
@@ -17,9 +18,10 @@ std::string named(const portio::PinInfo* pin)
     return std::string(lineOf(pin).name) + " (pin " + std::to_string(pin->number) + ")";
 }
 
-std::string jsonPin(const portio::PinInfo* pin)
+// {"pin":2,"line":"D0"}
+void jsonPin(JsonWriter& json, std::string_view key, const portio::PinInfo* pin)
 {
-    return "{\"pin\":" + std::to_string(pin->number) + ",\"line\":\"" + std::string(lineOf(pin).name) + "\"}";
+    json.beginObject(key).value("pin", static_cast<long long>(pin->number)).value("line", lineOf(pin).name).endObject();
 }
 
 std::string verdictText(const LoopbackPlug::Wires& wires, std::size_t wire, const LoopbackVerdicts::Verdict& verdict)
@@ -89,17 +91,19 @@ std::string text(LoopbackPlug::Wiring wiring, const Verdicts& verdicts)
 std::string json(LoopbackPlug::Wiring wiring, const Verdicts& verdicts)
 {
     const LoopbackPlug::Wires& wires = LoopbackPlug::wires(wiring);
-    std::string report = std::string("{\"wiring\":\"") + LoopbackPlug::letter(wiring) + "\",\"result\":\"" +
-                         resultWord(verdicts) + "\",\"wires\":[";
+    const char letter[] = {LoopbackPlug::letter(wiring), '\0'};
+    JsonWriter json;
+    json.beginObject().value("wiring", letter).value("result", resultWord(verdicts)).beginArray("wires");
     for (std::size_t i = 0; i < wires.size(); ++i) {
-        report += std::string(i ? "," : "") + "{\"output\":" + jsonPin(wires[i].output) +
-                  ",\"input\":" + jsonPin(wires[i].input) + ",\"verdict\":\"" + word(verdicts[i].kind) +
-                  "\",\"follows\":[";
-        for (std::size_t j = 0; j < verdicts[i].follows.size(); ++j)
-            report += (j ? "," : "") + jsonPin(wires[verdicts[i].follows[j]].output);
-        report += "]}";
+        json.beginObject();
+        jsonPin(json, "output", wires[i].output);
+        jsonPin(json, "input", wires[i].input);
+        json.value("verdict", word(verdicts[i].kind)).beginArray("follows");
+        for (const std::size_t output : verdicts[i].follows)
+            jsonPin(json, {}, wires[output].output);
+        json.endArray().endObject();
     }
-    return report + "]}\n";
+    return json.endArray().endObject().text();
 }
 
 } // namespace LoopbackReport

@@ -3,7 +3,6 @@
 
 #include "PortError.h"
 
-#include <algorithm>
 #include <charconv>
 #include <string>
 
@@ -23,14 +22,6 @@ constexpr const char* kForms = "give A or B (the wiring), optionally followed by
     throw PortError(PortError::Kind::BadConfiguration, PortError::Problem::BadValue, facts);
 }
 
-bool sameName(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
-               return upper(x) == upper(y);
-           });
-}
-
 // The pin by its number or by any of the pin table's names for it.
 bool names(const PinInfo& pin, std::string_view text)
 {
@@ -38,16 +29,7 @@ bool names(const PinInfo& pin, std::string_view text)
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (error == std::errc() && end == text.data() + text.size())
         return number == pin.number;
-    if (sameName(pin.name, text))
-        return true;
-    std::string_view others = pin.otherNames;
-    while (!others.empty()) {
-        const std::size_t space = others.find(' ');
-        if (sameName(others.substr(0, space), text))
-            return true;
-        others = space == std::string_view::npos ? std::string_view() : others.substr(space + 1);
-    }
-    return false;
+    return pin.goesBy(text);
 }
 
 // The wire of `wires` with a pin named `text`.

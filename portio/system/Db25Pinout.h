@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,19 @@ namespace portio {
 
 enum class PinRole { Output, Input, Ground };
 enum class PortRegister { None, Data, Status, Control };
+
+// Whether two of the connector's names are the same, in any case: users
+// type "busy" and "Strobe" as often as the table's capitals.
+constexpr bool sameName(std::string_view a, std::string_view b)
+{
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i]))
+            return false;
+    return true;
+}
 
 struct PinInfo {
     int number; // 1..25
@@ -29,6 +43,20 @@ struct PinInfo {
     // tenvaro-lines' (the first, when there is one, is the name tenvaro-lines
     // prints; else `name`). Empty when `name` is the only one.
     std::string_view otherNames;
+
+    // Whether the pin goes by `text`: its `name` or one of its `otherNames`.
+    constexpr bool goesBy(std::string_view text) const
+    {
+        if (sameName(name, text))
+            return true;
+        for (std::string_view others = otherNames; !others.empty();) {
+            const std::size_t space = others.find(' ');
+            if (sameName(others.substr(0, space), text))
+                return true;
+            others = space == std::string_view::npos ? std::string_view() : others.substr(space + 1);
+        }
+        return false;
+    }
 };
 
 class Db25Pinout {
