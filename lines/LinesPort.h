@@ -28,9 +28,10 @@ public:
     LinesPort(const LinesPort&) = delete;
     LinesPort& operator=(const LinesPort&) = delete;
 
-    ParPort& controller() { return controller_.value(); }
+    // The constructor emplaces the controller or throws, so it is always there.
+    ParPort& controller() { return *controller_; } // NOLINT(bugprone-unchecked-optional-access)
     // Leaves the lines as they are: no restore, by this process or the guard.
-    void keep() { controller_.value().Keep(); }
+    void keep() { controller().Keep(); }
 
 private:
     std::optional<ParPort> controller_;

@@ -61,8 +61,11 @@ void PortTiming::measure(Way& way)
     change.add(line_, PortChange::kFlip);
     way.writes.reserve(std::size_t(writes_));
     for (long i = 0; i < writes_; ++i) {
-        if (i % kSignalLook == 0 && (way.signal = signals_.waitUntil(EndSignals::Clock::now())) != 0)
-            return;
+        if (i % kSignalLook == 0) {
+            way.signal = signals_.waitUntil(EndSignals::Clock::now());
+            if (way.signal != 0)
+                return;
+        }
         const std::optional<PortLines::Planned> planned = lines.plan(change);
         if (!planned) {
             way.readFailed = true;

@@ -35,20 +35,19 @@ SimulatedPort::SimulatedPort(std::string path, std::uint32_t base, Links links, 
 {
     fd_ = openRegularFile(path_, O_RDWR | O_CREAT, kWhat, links);
     fillMissingBytes();
-    if (plug_ && !followPlug()) {
+    if (plug_ && !followPlug(*plug_)) {
         const int error = errno;
         throw PortError::systemCall(PortError::Kind::Unavailable, "write", fileFacts(path_), error);
     }
 }
 
-bool SimulatedPort::followPlug() noexcept
+bool SimulatedPort::followPlug(const SimulatedPlug& plug) noexcept
 {
     std::uint8_t bytes[PortLayout::kRegisterCount] = {};
     if (::pread(fd_.get(), bytes, sizeof bytes, 0) != ssize_t(sizeof bytes))
         return false;
     std::uint8_t& status = bytes[PortLayout::kStatusOffset];
-    const std::uint8_t plugged =
-        plug_->status(bytes[PortLayout::kDataOffset], bytes[PortLayout::kControlOffset], status);
+    const std::uint8_t plugged = plug.status(bytes[PortLayout::kDataOffset], bytes[PortLayout::kControlOffset], status);
     return plugged == status || ::pwrite(fd_.get(), &plugged, 1, PortLayout::kStatusOffset) == 1;
 }
 
@@ -102,7 +101,7 @@ void SimulatedPort::write(std::uint32_t address, std::uint8_t value)
         reportFault(faultMessage("write", fileFacts(path_), error));
         return;
     }
-    if (plug_ && address - base_ != PortLayout::kStatusOffset && !followPlug()) {
+    if (plug_ && address - base_ != PortLayout::kStatusOffset && !followPlug(*plug_)) {
         const int error = errno;
         reportFault(faultMessage("write", fileFacts(path_), error));
     }
@@ -119,7 +118,7 @@ void SimulatedPort::emergencyWrite(std::uint32_t address, std::uint8_t value) no
         return;
     (void)!::pwrite(fd_.get(), &value, 1, address - base_);
     if (plug_ && address - base_ != PortLayout::kStatusOffset)
-        (void)followPlug();
+        (void)followPlug(*plug_);
 }
 
 std::string SimulatedPort::defaultPath(const ChosenPort& port)

@@ -55,7 +55,7 @@ private:
     void fillMissingBytes();
     // The status the plug gives for the outputs the file holds, written when
     // it differs; false when the file could not be read or written.
-    bool followPlug() noexcept;
+    bool followPlug(const SimulatedPlug& plug) noexcept;
     bool inPort(std::uint32_t address) const;
 
     std::string path_;
