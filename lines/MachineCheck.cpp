@@ -100,6 +100,8 @@ CheckReport MachineCheck::report(const char* portVariable) const
         report.ports.back().isDefault = listedPort.base == chosen && listedPort.base != 0;
     }
 
+    std::error_code unknown;
+    const bool driverLoaded = std::filesystem::exists(root_ + "/sys/module/parport_pc", unknown);
     for (const portio::PciParallelCards::Card& card :
          portio::PciParallelCards(root_ + "/sys/bus/pci/devices").cards()) {
         CardReport found{card.slot, card.ioRanges, "", ""};
@@ -111,7 +113,7 @@ CheckReport MachineCheck::report(const char* portVariable) const
                 found.takenAs = port.name;
         }
         if (found.takenAs.empty())
-            found.command = driverCommand(card.ioBase, report.ports);
+            found.command = driverCommand(card.ioBase, report.ports, driverLoaded);
         report.cards.push_back(std::move(found));
     }
 
@@ -121,15 +123,18 @@ CheckReport MachineCheck::report(const char* portVariable) const
     return report;
 }
 
-std::string MachineCheck::driverCommand(std::uint32_t base, const std::vector<PortReport>& ports)
+std::string MachineCheck::driverCommand(std::uint32_t base, const std::vector<PortReport>& ports, bool driverLoaded)
 {
     std::vector<const PortReport*> driven;
     for (const PortReport& port : ports) {
         if (port.base != 0 && !port.usbParallel)
             driven.push_back(&port);
     }
-    if (driven.empty())
-        return "sudo modprobe parport_pc io=" + lowerHex(base) + " irq=none";
+    if (driven.empty()) {
+        // modprobe leaves a loaded module as it is, parameters and all.
+        return std::string(driverLoaded ? "sudo modprobe -r parport_pc && " : "") +
+               "sudo modprobe parport_pc io=" + lowerHex(base) + " irq=none";
+    }
     // Loaded already: a base given when it loads replaces its own search,
     // so the ports it has go in the list too, with their interrupts.
     std::string io, irq;

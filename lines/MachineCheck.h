@@ -30,8 +30,10 @@ public:
 
     // The one command that gives the card at `base` to the parport_pc
     // driver, given the ports the driver has made already (which a reload
-    // must name again, since a base given to it ends its own search).
-    static std::string driverCommand(std::uint32_t base, const std::vector<PortReport>& ports);
+    // must name again, since a base given to it ends its own search) and
+    // whether it is loaded: loaded with no port of its own (as Debian loads
+    // it at boot), it takes a base only when loaded again.
+    static std::string driverCommand(std::uint32_t base, const std::vector<PortReport>& ports, bool driverLoaded);
 
 private:
     PortReport port(const std::string& name, std::uint32_t base) const;

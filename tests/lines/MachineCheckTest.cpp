@@ -250,7 +250,10 @@ TEST_F(MachineCheckTest, TheTextNamesTheUsbAdaptersAndTheCardNoDriverTook)
 // interrupts, and the modules on them unloaded first and loaded again.
 TEST(DriverCommand, LoadsOrReloadsTheDriverWithEveryBase)
 {
-    EXPECT_EQ(MachineCheck::driverCommand(0xD010, {}), "sudo modprobe parport_pc io=0xd010 irq=none");
+    EXPECT_EQ(MachineCheck::driverCommand(0xD010, {}, false), "sudo modprobe parport_pc io=0xd010 irq=none");
+    // Loaded at boot with no port of its own: a base counts only when it loads again.
+    EXPECT_EQ(MachineCheck::driverCommand(0xD010, {}, true),
+              "sudo modprobe -r parport_pc && sudo modprobe parport_pc io=0xd010 irq=none");
     PortReport board;
     board.base = 0x378;
     board.interrupt = 7;
@@ -258,7 +261,7 @@ TEST(DriverCommand, LoadsOrReloadsTheDriverWithEveryBase)
     PortReport adapter;
     adapter.usbParallel = true;
     adapter.ppdevRoot = Reach::NoDevice;
-    EXPECT_EQ(MachineCheck::driverCommand(0xD010, {board, adapter}),
+    EXPECT_EQ(MachineCheck::driverCommand(0xD010, {board, adapter}, true),
               "sudo modprobe -r lp ppdev parport_pc && sudo modprobe parport_pc io=0x378,0xd010 irq=7,none && sudo "
               "modprobe -a lp ppdev");
 }
