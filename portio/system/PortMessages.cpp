@@ -429,7 +429,9 @@ std::string unlistedCardMessage(const std::vector<UnlistedCard>& cards)
     return "the PCI parallel card " + printable(card.slot) + " has I/O ports at " + hexAddress(card.ioBase) +
            ", but the parport_pc driver has not taken its port: load the driver with that base (sudo modprobe "
            "parport_pc io=" +
-           base + " irq=none, or with the base the card's manual gives)";
+           base +
+           " irq=none, after sudo modprobe -r parport_pc if it is loaded: modprobe keeps a loaded driver's "
+           "settings; tenvaro-lines check gives the whole command)";
 }
 
 std::string defaultPortMessage(const std::string& device, std::uint32_t base)
