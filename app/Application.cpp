@@ -60,18 +60,15 @@ QString Application::titleFor(const QString& executablePath)
     return name.left(1) + name.mid(1).toLower();
 }
 
-bool Application::Initialize()
+bool Application::Initialize(const std::optional<portio::PortError>& failure, const std::string& notice)
 {
-    // The one place a start-up failure becomes the user's message; those
-    // told on stderr ended the process before Qt started.
-    const portio::StartupOutcome& outcome = portio::startupOutcome();
-    if (outcome.failure) {
-        showMessage(QString::fromUtf8(outcome.failure->what()), true);
+    // Those told on stderr ended the process before Qt started.
+    if (failure) {
+        showMessage(QString::fromUtf8(failure->what()), true);
         return false;
     }
-    if (const std::string& notice = outcome.notice; !notice.empty()) {
+    if (!notice.empty())
         showMessage(QString::fromStdString(notice), false);
-    }
     return true;
 }
 

@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QString>
 
+#include "PortError.h"
 #include "SignalBridge.h"
 
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 
 class Application : public QApplication {
@@ -18,9 +20,10 @@ public:
     Application(int& argc, char** argv);
     ~Application() override;
 
-    // Shows any message the port layer left at start-up. False when the port
-    // asked for cannot be had: the program should then end with code 1.
-    bool Initialize();
+    // Shows what opening the port left to tell: why it could not be had
+    // (then false: the program ends with code 1), or a notice about the port
+    // in use.
+    bool Initialize(const std::optional<portio::PortError>& failure, const std::string& notice);
 
     // Creates the main window. `reference` holds the window's address while
     // its constructor runs, so code the constructor calls can already reach

@@ -1,18 +1,18 @@
-// Entry point: the port is recorded before this runs (ParPort1's static
-// construction) and restored as it ends, with the closed window still
-// there, which the application object frees after; on an ending that never
-// gets there, by ParPort1's static destruction, by the handlers set up below
-// or, when the process gets no say in its ending, by its guard process.
+// Entry point: the port is opened first, through its owner process, and
+// recorded and driven low by ParPort1; it is restored as the program ends,
+// with the closed window still there, which the application object frees
+// after; on an ending that never gets there, by ParPort1's static
+// destruction, by the handlers set up below or, when the process gets no
+// say in its ending, by the port's owner.
 #include "Application.h"
 #include "CrashRestore.h"
 #include "DesktopPlatform.h"
 #include "PlatformStart.h"
-#include "PortAccess.h"
-#include "PortGuard.h"
 #include "SignalBridge.h"
 #include "StandardStreams.h"
 #include "WaylandEnding.h"
 #include "WaylandLoss.h"
+#include "WindowPort.h"
 #include "main.h"
 
 #ifdef TENVARO_FAULT_INJECTION
@@ -32,8 +32,8 @@ void restoreFromSignal() noexcept
     ParPort1.RestoreFromSignal();
 }
 
-// Runs ahead of every static initialiser without a priority, ParPort1's
-// among them, so before anything opens a file or touches the port:
+// Runs ahead of every static initialiser without a priority, so before
+// anything opens a file or touches the port:
 // - descriptors 0-2 are opened where they were closed;
 // - SIGPIPE is ignored, and the other signals that end a process without a
 //   crash are caught: one that arrives while Qt is still starting then ends the
@@ -49,22 +49,12 @@ struct BeforeThePort {
 };
 __attribute__((init_priority(101))) const BeforeThePort beforeThePort;
 
-// Made before Qt starts, so the guard is a copy of the process holding the
-// recorded port, already without root, with one thread and no display.
-void guardThePort()
-{
-    ParPort1.SetRestoredNotice(PortGuard::restored);
-    // A stand-in for a port that cannot be had touches nothing: no guard.
-    if (!portio::startupOutcome().failure)
-        PortGuard::start(restoreFromSignal, ParPort1.EndFault());
-}
-
 // The start-up messages, the window and the loop: 1 when the port asked for
 // cannot be had, else 0.
-int run(Application& app)
+int run(Application& app, const WindowPort& port)
 {
     try {
-        if (!app.Initialize())
+        if (!app.Initialize(port.failure(), port.notice()))
             return 1;
         app.ShowStartFault(ParPort1.StartFault());
         app.CreateForm(ParPortDemo);
@@ -88,9 +78,9 @@ int main(int argc, char* argv[])
     static char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
     static int qtArgc = 1;
 
-    if (const std::optional<int> refused = portio::refusedAtStart())
-        return *refused; // before the guard, Qt or any window: the port was never touched
-    guardThePort();
+    const WindowPort port(ParPort1);
+    if (const std::optional<int> refused = port.refusedAtStart())
+        return *refused; // before Qt or any window: the port was never touched
     DesktopPlatform::preferX11();
     WaylandLoss::install();
     std::optional<PlatformStart> platformStart(std::in_place, [] { ParPort1.Restore(); });
@@ -100,7 +90,7 @@ int main(int argc, char* argv[])
     FaultInjection injection(app);
     WindowLog windowLog(app);
 #endif
-    const int code = run(app);
+    const int code = run(app, port);
     app.Finish();
     ParPort1.Restore();
     WaylandEnding::endWithoutTeardown(code); // the port is back: nothing is left to do

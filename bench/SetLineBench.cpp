@@ -53,7 +53,7 @@ void BM_SetLine(benchmark::State& state, const std::string& kind)
             line = (line + 1) % ParPort::kLineCount;
             level ^= line == 0;
             if ((state.iterations() & 1023) == 0)
-                trim(portio::current());
+                trim(*portio::current());
         }
     }
     portio::install(nullptr);
@@ -70,7 +70,7 @@ void BM_BareReadWrite(benchmark::State& state, const std::string& kind)
         value = DlPortReadPortUchar(kData);
         DlPortWritePortUchar(kData, std::uint8_t(value ^ 1));
         if ((state.iterations() & 1023) == 0)
-            trim(portio::current());
+            trim(*portio::current());
     }
     benchmark::DoNotOptimize(value);
     portio::install(nullptr);

@@ -2,6 +2,7 @@
 #include "LinesPort.h"
 
 #include "BackendSelector.h"
+#include "HeldPort.h"
 #include "PortAccess.h"
 #include "PortGuard.h"
 
@@ -19,6 +20,11 @@ void restoreFromGuard() noexcept
         controller->RestoreFromSignal();
 }
 
+ParPort::Start startFor(LinesPort::Use use)
+{
+    return use == LinesPort::Use::Drive ? ParPort::Start::AsFound : ParPort::Start::ReadOnly;
+}
+
 } // namespace
 
 LinesPort::LinesPort(Use use, std::string& notice, const char* through)
@@ -26,22 +32,21 @@ LinesPort::LinesPort(Use use, std::string& notice, const char* through)
     // A script is never driven on a pretend port: only TENVARO_PORTIO=sim
     // asks for the simulated one.
     portio::BackendSelector::allowFallback(false);
-    if (through)
-        portio::currentThrough(through);
-    else
-        portio::current();
-    const portio::StartupOutcome& outcome = portio::startupOutcome();
-    if (outcome.failure) {
-        const portio::PortError failure = *outcome.failure;
-        portio::install(nullptr); // the stand-in goes: another way may be tried next
-        throw failure;
-    }
-    notice = outcome.notice;
-    if (use != Use::Drive) {
-        controller_.emplace(ParPort::Start::ReadOnly);
+    portio::OpenedPort opened;
+    try {
+        opened = portio::openPort(through);
+    } catch (const portio::PortError& refused) {
+        if (use != Use::Read || !readThroughHolder(refused))
+            throw;
         return;
     }
-    controller_.emplace(ParPort::Start::AsFound);
+    notice = std::move(opened.notice);
+    binding_.emplace(std::move(opened.backend));
+    controller_.emplace(startFor(use), opened.base);
+    // Others of this user's may look at the port while it is held.
+    readers_.emplace(opened.untraced ? *opened.untraced : *portio::current(), opened.base);
+    if (use != Use::Drive)
+        return;
     controller_->SetRestoredNotice(PortGuard::restored);
     guarded.store(&*controller_);
     PortGuard::start(restoreFromGuard, controller_->EndFault());
@@ -49,7 +54,22 @@ LinesPort::LinesPort(Use use, std::string& notice, const char* through)
 
 LinesPort::~LinesPort()
 {
+    readers_.reset();
     controller_.reset();
     guarded.store(nullptr);
-    portio::install(nullptr);
+}
+
+bool LinesPort::readThroughHolder(const portio::PortError& refused)
+{
+    const std::optional<std::uint32_t> base = refused.facts().base;
+    if (refused.kind() != portio::PortError::Kind::InUse || !base)
+        return false;
+    std::optional<owner::HeldPortReader> reader = refused.holder() > 0
+                                                      ? owner::HeldPortReader::connect(pid_t(refused.holder()))
+                                                      : owner::HeldPortReader::forPort(*base);
+    if (!reader)
+        return false;
+    binding_.emplace(std::make_unique<owner::HeldPort>(std::move(*reader), *base));
+    controller_.emplace(ParPort::Start::ReadOnly, *base);
+    return true;
 }

@@ -8,6 +8,9 @@
 #pragma once
 
 #include "ParPort.h"
+#include "PortBinding.h"
+#include "PortError.h"
+#include "ReaderService.h"
 
 #include <optional>
 #include <string>
@@ -19,7 +22,9 @@ public:
     enum class Use { Read, Drive, Keep };
 
     // Throws portio::PortError when the port cannot be had; the port is then
-    // untouched. `notice` gets what the user should know about the port
+    // untouched. A port another program of this user's holds is read through
+    // that program's owner (Use::Read only). While the port is held, this
+    // user's readers may read it too (see owner::ReaderService). `notice` gets what the user should know about the port
     // chosen (the simulated port standing in for a missing one).
     // `through` takes the port that way (a TENVARO_PORTIO value) instead of
     // the way the environment says.
@@ -34,5 +39,11 @@ public:
     void keep() { controller().Keep(); }
 
 private:
+    // A port another program of this user's holds, for reading only: read
+    // through that program's owner. False when it cannot be.
+    bool readThroughHolder(const portio::PortError& refused);
+
+    std::optional<portio::PortBinding> binding_; // declared first: let go last
     std::optional<ParPort> controller_;
+    std::optional<owner::ReaderService> readers_;
 };

@@ -2,6 +2,7 @@
 #include "MonitorLauncher.h"
 
 #include "DirectPortReader.h"
+#include "HeldPortSource.h"
 #include "FixedWindowKeeper.h"
 #include "ParportDirectory.h"
 #include "PinMonitor.h"
@@ -77,10 +78,13 @@ portio::ChosenPort chosenPort()
 }
 
 // The real port TENVARO_PORT chooses, taken once: by beforeQt while
-// root was still there, else when the plan first asks.
+// root was still there, else when the plan first asks. A port a program of
+// this user's drives is read through that program's port owner; any other
+// directly.
 struct TakenPort {
     std::string reason; // why it cannot be read
-    std::unique_ptr<DirectPortReader> reader;
+    std::unique_ptr<RegisterSource> source;
+    DirectPortReader* direct = nullptr; // the source, when it reads directly
 };
 
 TakenPort& directPort()
@@ -89,8 +93,12 @@ TakenPort& directPort()
         TakenPort port;
         try {
             const portio::ChosenPort choice = chosenPort();
+            if ((port.source = HeldPortSource::find(choice)))
+                return port;
             DirectPortReader::check(choice);
-            port.reader = std::make_unique<DirectPortReader>(choice);
+            auto direct = std::make_unique<DirectPortReader>(choice);
+            port.direct = direct.get();
+            port.source = std::move(direct);
         } catch (const portio::PortError& e) {
             port.reason = e.what(); // a bad value: plan() refuses it before it asks for the port
         }
@@ -102,12 +110,13 @@ TakenPort& directPort()
 LaunchPlan openDirect()
 {
     TakenPort& taken = directPort();
-    if (!taken.reader)
+    if (!taken.source)
         return stop(QStringLiteral("tenvaro-pins: cannot read the port directly: %1\n")
                         .arg(QString::fromStdString(taken.reason)),
                     MonitorLauncher::kPortUnavailable);
     LaunchPlan plan;
-    plan.source = std::move(taken.reader);
+    plan.source = std::move(taken.source);
+    taken.direct = nullptr;
     return plan;
 }
 
@@ -119,7 +128,7 @@ bool MonitorLauncher::beforeQt(int argc, const char* const* argv)
     const bool direct = argc > 1 && std::any_of(argv + 1, argv + argc, isDirect);
     // Reading needed root only for the grant, which stays with the process.
     // Without the port the program ends at once, with the reason.
-    const bool taken = direct && directPort().reader != nullptr;
+    const bool taken = direct && directPort().direct != nullptr;
     if (portio::privilegesToDrop()) {
         if (const std::string problem = portio::dropPrivileges(); !problem.empty()) {
             portio::PortFacts facts;
@@ -133,7 +142,7 @@ bool MonitorLauncher::beforeQt(int argc, const char* const* argv)
     // Qt, and whatever the user's options and variables make it load, run
     // in a process without the I/O permission.
     if (taken)
-        directPort().reader->separate();
+        directPort().direct->separate();
     return !portio::runsPrivileged();
 }
 

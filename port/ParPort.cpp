@@ -57,13 +57,19 @@ constexpr std::array<std::uint8_t, ParPort::kStatusInputs> kStatusMasks =
     statusMasksOf(std::make_index_sequence<ParPort::kStatusInputs>());
 static_assert(portio::Db25Pinout::kStatusPins.size() == ParPort::kStatusInputs);
 
+// The three standard bases; the first is replaced by the port given.
 constexpr std::uint32_t kBases[3] = {0x378, 0x278, 0x3BC};
-// The port layer moves the first one's registers onto the port chosen.
 static_assert(kBases[0] == portio::PortLayout::kStandardBase);
 
 } // namespace
 
-ParPort::ParPort(Start start)
+ParPort::ParPort(Start start, std::uint32_t base)
+    : ParPort(Unopened{})
+{
+    Open(base, start);
+}
+
+ParPort::ParPort(Unopened)
     : portIndex(0)
     , lastRead(0) // nothing read yet; zero rather than indeterminate
     , dataRecorded(false)
@@ -76,12 +82,15 @@ ParPort::ParPort(Start start)
         onMask[line] = kLines[line].onMask;
     }
     std::copy(std::begin(kStatusMasks), std::end(kStatusMasks), statusMask);
-
     savedData = 0;
     savedControl = 0;
-    if (start == Start::ReadOnly)
+}
+
+void ParPort::Open(std::uint32_t base, Start start)
+{
+    baseAddress[0] = base;
+    if (start == Start::ReadOnly || restoreState.load() != kNotRecorded)
         return;
-    const std::uint32_t base = baseAddress[portIndex];
     savedData = DlPortReadPortUchar(base + kDataOffset);
     dataRecorded = !DlPortReadFailed();
     savedControl = DlPortReadPortUchar(base + kControlOffset);

@@ -27,7 +27,15 @@ public:
     // so nothing is ever written back.
     enum class Start { AllLow, AsFound, ReadOnly };
 
-    explicit ParPort(Start start = Start::AllLow);
+    // `base` is the port's: the data register's I/O address.
+    explicit ParPort(Start start = Start::AllLow, std::uint32_t base = portio::PortLayout::kStandardBase);
+    // A controller of no port yet, for one whose port is opened later (see
+    // Open): it records nothing and restores nothing until then.
+    struct Unopened {};
+    explicit ParPort(Unopened);
+    // Takes the port at `base` as the constructor would, once: records it
+    // and drives its lines as `start` says.
+    void Open(std::uint32_t base, Start start);
     ~ParPort();
     ParPort(const ParPort&) = delete;
     ParPort& operator=(const ParPort&) = delete;

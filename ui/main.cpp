@@ -22,7 +22,7 @@
 #include <stdexcept>
 #endif
 
-ParPort ParPort1;
+ParPort ParPort1{ParPort::Unopened{}};
 TParPortDemo* ParPortDemo = nullptr;
 
 namespace {

@@ -64,8 +64,9 @@ private:
     bool undoing_ = false;
 };
 
-// The port controller: constructed during static initialisation, before the
-// window exists, and destroyed after the message loop has ended.
+// The port controller: made without a port during static initialisation,
+// given the port main opens (ParPort::Open) before the window exists, and
+// destroyed after the message loop has ended.
 extern ParPort ParPort1;
 // The one window, owned by the application object; null until it is created.
 extern TParPortDemo* ParPortDemo;

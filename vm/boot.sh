@@ -99,7 +99,10 @@ cp "$rules/50-udev-default.rules" "$rules/73-seat-late.rules" "$here/../packagin
 
 mkdir -p "$out/root/app" "$out/root/etc/fonts" "$out/root/usr/share/fonts" "$out/root$(dirname "$offscreen")"
 strip -o "$out/root/app/Tenvaro" "$app"
-extra=
+# The port's owner, which Tenvaro starts from beside itself.
+owner="$(dirname "$app")/tenvaro-owner"
+strip -o "$out/root/app/tenvaro-owner" "$owner"
+extra="$owner"
 for program in ${TENVARO_VM_LINES:-} ${TENVARO_VM_LINES_BENCH:-}; do
     strip -o "$out/root/app/$(basename "$program")" "$program"
     extra="$extra $program"

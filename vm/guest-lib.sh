@@ -152,11 +152,11 @@ app_start() {
     app_pid=$!
 }
 
-# guard_of PID: the guard process Tenvaro PID forked before its window.
+# guard_of PID: the port's owner process Tenvaro PID started before its window.
 guard_of() {
     # shellcheck disable=SC2013 # the file holds process ids separated by spaces
     for child in $(cat "/proc/$1/task/$1/children" 2>/dev/null); do
-        [ "$(cat /proc/$child/comm 2>/dev/null)" != Tenvaro-guard ] || echo $child
+        [ "$(cat /proc/$child/comm 2>/dev/null)" != tenvaro-owner ] || echo $child
     done
 }
 

@@ -26,12 +26,6 @@ std::unique_ptr<PortBackend>& slot()
     return slot.backend;
 }
 
-StartupOutcome& storedOutcome()
-{
-    static StartupOutcome outcome;
-    return outcome;
-}
-
 } // namespace
 
 PortBackend* installed() { return slot().get(); }
@@ -47,9 +41,5 @@ void emergencyWrite(std::uint32_t address, std::uint8_t value) noexcept
     if (PortBackend* backend = emergencyTarget.load())
         backend->emergencyWrite(address, value);
 }
-
-void setStartupOutcome(StartupOutcome outcome) { storedOutcome() = std::move(outcome); }
-
-const StartupOutcome& startupOutcome() { return storedOutcome(); }
 
 } // namespace portio

@@ -5,7 +5,6 @@
 #include "FileDescriptor.h"
 #include "LockHolder.h"
 #include "LockedPort.h"
-#include "NullPort.h"
 #include "ParportDirectory.h"
 #include "PciParallelCards.h"
 #include "PortChoice.h"
@@ -16,7 +15,6 @@
 #include "PrintableText.h"
 #include "PrivilegeDrop.h"
 #include "RegularFile.h"
-#include "RemappedPort.h"
 #include "SimulatedPlug.h"
 #include "SimulatedPort.h"
 #include "TracingPort.h"
@@ -353,8 +351,9 @@ Selection BackendSelector::select(const Getenv& getenv, const SystemPaths& paths
     chosen.portNote = std::move(choice.note);
     if (!tracePath.empty() && !trace)
         openTrace();
-    // The trace shows the addresses the controller used, before they move.
-    chosen.backend = std::make_unique<RemappedPort>(std::move(chosen.backend), request.port.base());
+    chosen.base = request.port.base();
+    chosen.device = request.port.device();
+    chosen.untraced = chosen.backend.get();
     if (trace)
         chosen.backend = std::make_unique<TracingPort>(std::move(chosen.backend), std::move(trace), tracePath);
     return chosen;

@@ -11,8 +11,8 @@
 // and how to get the real one. ppdev and direct never fall back: when the
 // port cannot be had that way (PortError, Unavailable).
 // Whatever the backend, a lock per port is taken before anything touches it,
-// so a second Tenvaro on the same port is refused. The controller's register
-// addresses are moved onto the chosen port (see RemappedPort).
+// so a second Tenvaro on the same port is refused. The backend takes the
+// chosen port's own addresses (Selection::base).
 //
 // Started with borrowed root (sudo, pkexec), the selector gives it up as soon
 // as the port is had: after the lock and the ppdev claim or ioperm, at once
@@ -38,6 +38,14 @@ namespace portio {
 // why and how to fix it.
 struct Selection {
     std::unique_ptr<PortBackend> backend;
+    // The chosen port's base, which the controller addresses, and the ppdev
+    // device it was named by ("parport1"; empty when named by its base).
+    std::uint32_t base = 0;
+    std::string device;
+    // The same port without the trace, for reads made for someone else than
+    // the program whose record the trace is (a pin monitor's); the backend
+    // itself when there is no trace. Lives as long as `backend`.
+    PortBackend* untraced = nullptr;
     // With a working backend that is not the one the user may expect (the
     // simulated port stands in for a missing one): why, shown before the
     // window.

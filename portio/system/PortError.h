@@ -119,6 +119,7 @@ public:
         NoPortIo,       // this machine has no port I/O instructions (not an x86 PC)
         Oversized,      // path (the simulated port) is longer than a port's registers: no port's file
         NoRealPort,     // auto found no real port at base and may not fall back: cause, the ppdev failure
+        NoOwnerProgram, // the port's owner program is not at path (or, for a privileged start, not root's)
     };
 
     PortError(Kind kind, Problem problem, PortFacts facts = {}, std::error_code code = {});

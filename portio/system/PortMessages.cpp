@@ -313,6 +313,9 @@ std::string plainMessage(Problem problem, const PortFacts& facts, const std::err
         return facts.detail;
     case Problem::InputsReadOnly:
         return "the inputs of a real port are set by what is attached to it";
+    case Problem::NoOwnerProgram:
+        return "cannot start the port's owner: no " + printable(facts.path) +
+               " (or, when privileged, none of root's)\nReinstall the package, or keep tenvaro-owner beside the program";
     case Problem::NoRealPort:
         // Why there is no port (with its own fix), then why the simulated
         // one does not stand in.
@@ -370,6 +373,8 @@ std::string guardRestoredMessage(const std::string& program, long pid, const std
         return "the port was put back as found after " + who + " ended without restoring it";
     return who + " ended without restoring the port; what it had recorded was put back, but " + leftAlone;
 }
+
+std::string ownerGoneMessage() { return "the port's owner process has ended: the port can no longer be reached"; }
 
 std::string unguardedMessage(const std::string& program, int error)
 {

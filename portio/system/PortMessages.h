@@ -73,6 +73,8 @@ std::string notRecordedMessage(const std::vector<std::uint32_t>& addresses);
 
 // The registers at `addresses` were not written back at the end, since
 // their reads at start failed.
+// The port's owner process ended while the program still drives the port.
+std::string ownerGoneMessage();
 std::string notRestoredMessage(const std::vector<std::uint32_t>& addresses);
 
 // The port at `base` could not be had, and a simulated port in `simPath`

@@ -8,8 +8,8 @@ headless weston for the Wayland platform, and a weston nested in Xvfb with
 Xwayland (NestedWeston) for a Wayland desktop that also has an X display. The program runs
 on the simulated port with a trace, so every port access can be checked
 afterwards: the port as found, the trace of the start and of the restore,
-and assertRestored live here, with the guard process the program leaves
-(Run.guard_pid) and the line it says when it restores.
+and assertRestored live here, with the port's owner process the program starts
+(Run.owner_pid) and the line it says when it restores.
 """
 
 import os
@@ -587,9 +587,9 @@ class Run:
         with open(self.sim, "rb") as f:
             return tuple(f.read())
 
-    def guard_pid(self, timeout=15):
-        """The guard process the program forks before Qt starts."""
-        return guard_of(self.process.pid, timeout)
+    def owner_pid(self, timeout=15):
+        """The port's owner process the program starts before Qt."""
+        return owner_of(self.process.pid, timeout)
 
     def trace_lines(self):
         return trace_file_lines(self.trace)
@@ -621,22 +621,22 @@ def wait_for(condition, what, timeout=15, step=0.05):
     raise AssertionError(f"timed out waiting for {what}")
 
 
-# How the guard shows in ps, and the one line it says when it restores.
-GUARD_NAME = "Tenvaro-guard"
+# How the port's owner shows in ps, and the one line it says when it restores.
+OWNER_NAME = "tenvaro-owner"
 
 
-def guard_says(pid):
+def owner_says(pid):
     return f"Tenvaro: the port was put back as found after Tenvaro (process {pid}) ended without restoring it\n"
 
 
-def guard_of(pid, timeout=15, step=0.005):
-    """The guard process `pid` forked, once it shows among its children."""
+def owner_of(pid, timeout=15, step=0.005):
+    """The port's owner process `pid` started, once it shows among its children."""
     found = []
 
     def look():
-        found.extend(child for child in children_of(pid) if process_name(child) == GUARD_NAME)
+        found.extend(child for child in children_of(pid) if process_name(child) == OWNER_NAME)
         return found
-    wait_for(look, "the guard process", timeout, step)
+    wait_for(look, "the port's owner process", timeout, step)
     return found[0]
 
 

@@ -1,7 +1,7 @@
 """Every way the built Tenvaro can end, one row each: the simulated port's
 file holds the bytes found at start afterwards, the trace ends with the two
 restoring writes, and the exit status is the one this ending gives. That
-includes the endings the process gets no say in, where its guard process
+includes the endings the process gets no say in, where the port's owner process
 puts the port back."""
 
 import os
@@ -15,7 +15,7 @@ import unittest
 from dataclasses import dataclass, field
 from typing import Callable
 
-from desktop import (FAULTS, FOUND, PINS, RECORDED, TENVARO, DesktopCase, PortChecks, Run, Weston, guard_says,
+from desktop import (FAULTS, FOUND, PINS, RECORDED, TENVARO, DesktopCase, PortChecks, Run, Weston, owner_says,
                      process_ended, restore_trace, start_trace, trace_line, wait_for)
 
 # Lines in the trace once the window has driven all twelve lines low.
@@ -143,15 +143,15 @@ class OnTheDesktop(DesktopCase):
 
 
 @dataclass
-class GuardedEnding:
+class Ending:
     """One way the window's process ends. `end(test, run, window)` ends it;
-    `guard_restores` when the process cannot restore itself and its guard
-    must (the trace then ends with the same two writes, and the guard says so
+    `owner_restores` when the process cannot restore itself and the port's owner
+    must (the trace then ends with the same two writes, and the owner says so
     on stderr after `said`, what the program itself says first)."""
     name: str
     end: Callable
     exit_code: int
-    guard_restores: bool = False
+    owner_restores: bool = False
     binary: str = TENVARO
     env: dict = field(default_factory=dict)
     wayland: bool = False  # on a headless weston instead of the X desktop, with no clicks
@@ -176,29 +176,19 @@ def to_the_group(number):
     return send
 
 
-def kill_guard_then_close(test, run, window):
-    guard = run.guard_pid()
-    os.kill(guard, signal.SIGKILL)
-    deadline = time.monotonic() + 5
-    while not process_ended(guard) and time.monotonic() < deadline:
-        time.sleep(0.01)
-    test.desktop.click(window, "BitBtn1")
-
-
 def kill_compositor(test, run, window):
     test.weston.kill()
 
 
-GUARDED_ENDINGS = [
-    GuardedEnding("kill -9 of the window's process", kill_window, -signal.SIGKILL, guard_restores=True),
-    GuardedEnding("the Wayland compositor ended", kill_compositor, 1, guard_restores=True, wayland=True,
+ENDINGS = [
+    Ending("kill -9 of the window's process", kill_window, -signal.SIGKILL, owner_restores=True),
+    Ending("the Wayland compositor ended", kill_compositor, 1, owner_restores=True, wayland=True,
                   said="The Wayland connection broke. Did the Wayland compositor die?\n"),
-    GuardedEnding("_exit inside the program", press_x, 1, guard_restores=True, binary=FAULTS,
+    Ending("_exit inside the program", press_x, 1, owner_restores=True, binary=FAULTS,
                   env={"TENVARO_TEST_CRASH": "exit"}),
-    GuardedEnding("a normal close", close_button, 0),
-    GuardedEnding("SIGTERM to the process group", to_the_group(signal.SIGTERM), 0),
-    GuardedEnding("Ctrl+C (SIGINT) to the process group", to_the_group(signal.SIGINT), 0),
-    GuardedEnding("kill -9 of the guard alone, then a normal close", kill_guard_then_close, 0),
+    Ending("a normal close", close_button, 0),
+    Ending("SIGTERM to the process group", to_the_group(signal.SIGTERM), 0),
+    Ending("Ctrl+C (SIGINT) to the process group", to_the_group(signal.SIGINT), 0),
 ]
 # The click each run on the X desktop makes before it ends: D5 high.
 CLICKED = ["R 0x378 0x00", "W 0x378 0x20"]
@@ -206,19 +196,19 @@ CLICKED = ["R 0x378 0x00", "W 0x378 0x20"]
 
 class WhoeverPutsThePortBack(DesktopCase):
     """The port goes back whoever puts it back: the window's process when it
-    can, else its guard, and nothing else changes."""
+    can, else the port's owner, and nothing else changes."""
 
     def test_each_ending_leaves_the_port_as_found_and_a_new_tenvaro_starts(self):
-        for row in GUARDED_ENDINGS:
+        for row in ENDINGS:
             with self.subTest(row.name):
                 run, window = self.start_row(row)
-                guard = run.guard_pid()
+                owner = run.owner_pid()
                 if window:
                     self.desktop.click(window, "D5")
                 row.end(self, run, window)
                 self.assertFoundWithin(run, seconds=1)
                 run.process.wait(timeout=20)
-                # At once, while a guard may still be letting go of the lock.
+                # At once, while the owner may still be letting go of the lock.
                 after = Run(TENVARO, sim=run.sim)
                 self.addCleanup(after.cleanup)
 
@@ -229,13 +219,13 @@ class WhoeverPutsThePortBack(DesktopCase):
                 if row.said:
                     # Qt may tell the lost connection more than once (as its
                     # reading thread and the main one both meet it): Qt's line,
-                    # then nothing but the guard's.
+                    # then nothing but the owner's.
                     self.assertIn(row.said, said)
                     said = [line for line in said if line != row.said]
-                self.assertEqual("".join(said), guard_says(run.process.pid) if row.guard_restores else "")
+                self.assertEqual("".join(said), owner_says(run.process.pid) if row.owner_restores else "")
                 # Its output is closed by now, but the kernel may not yet
                 # have marked it ended.
-                wait_for(lambda: process_ended(guard), "the guard to end after the window's process", timeout=5)
+                wait_for(lambda: process_ended(owner), "the owner to end after the window's process", timeout=5)
 
                 after.wait_for_trace(len(start_trace()))
                 after.signal(signal.SIGTERM)
@@ -433,11 +423,11 @@ class BadFiles(unittest.TestCase):
 
 
 class WhenStderrIsFull(PortChecks):
-    """The guard lets go of the port and its lock before it says a word, and
+    """The port's owner lets go of the port and its lock before it says a word, and
     never waits to say it: with stderr a pipe nobody empties, the port is
-    back, the guard gone and a new Tenvaro starts."""
+    back, the owner gone and a new Tenvaro starts."""
 
-    def test_the_guard_lets_go_though_its_line_cannot_be_written(self):
+    def test_the_owner_lets_go_though_its_line_cannot_be_written(self):
         read_end, write_end = os.pipe()
         self.addCleanup(os.close, read_end)
         os.set_blocking(write_end, False)
@@ -453,10 +443,10 @@ class WhenStderrIsFull(PortChecks):
             os.close(write_end)
         self.addCleanup(run.cleanup)
         run.wait_for_trace(STARTED)
-        guard = run.guard_pid()
+        owner = run.owner_pid()
         run.signal(signal.SIGKILL)
         run.process.wait(timeout=20)
-        wait_for(lambda: process_ended(guard), "the guard to end with stderr full", timeout=10, step=0.01)
+        wait_for(lambda: process_ended(owner), "the owner to end with stderr full", timeout=10, step=0.01)
         self.assertEqual(run.port_bytes(), FOUND)
         self.assertEqual(run.trace_lines(), start_trace() + restore_trace())
 

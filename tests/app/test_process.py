@@ -8,7 +8,7 @@ import tempfile
 import unittest
 
 from desktop import (ALL_LOW, CLIENT_SIZE, FAULTS, FOUND, RECORDED, TENVARO, WINDOW_POSITION, Desktop, DesktopCase,
-                     NestedWeston, PortChecks, Run, child_of, children_of, failed_read_line, guard_says, qt_platform,
+                     NestedWeston, PortChecks, Run, child_of, children_of, failed_read_line, owner_says, qt_platform,
                      restore_trace, start_trace, trace_line, wait_for)
 
 
@@ -295,7 +295,7 @@ class WithoutADesktop(unittest.TestCase):
         self.assertIn("Input/output error", run.stderr)
         said = [line for line in run.stderr.splitlines() if "0x37A" in line and "0x378" not in line]
         self.assertEqual(len(said), 2, run.stderr)  # at start and at the end
-        self.assertNotIn(guard_says(program), run.stderr)
+        self.assertNotIn(owner_says(program), run.stderr)
 
     def test_bad_variable_values_exit_2_before_touching_the_port(self):
         cases = {

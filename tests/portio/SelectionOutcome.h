@@ -5,7 +5,6 @@
 #pragma once
 
 #include "BackendSelector.h"
-#include "NullPort.h"
 #include "PortError.h"
 
 #include <memory>
@@ -36,8 +35,6 @@ inline SelectionOutcome selectOutcome(const portio::BackendSelector::Getenv& get
         outcome.portNote = std::move(chosen.portNote);
     } catch (const portio::PortError& failure) {
         outcome.failure = failure;
-        if (!failure.toldOnStderr())
-            outcome.backend = std::make_unique<portio::NullPort>();
     }
     return outcome;
 }

@@ -4,6 +4,7 @@
 
 #include "ParPort.h"
 #include "PortAccess.h"
+#include "PortBinding.h"
 #include "PortIO.h"
 
 #include <algorithm>
@@ -46,25 +47,26 @@ double nanosecondsPerCall(Body body)
 
 int bench()
 {
-    portio::current();
-    if (const std::optional<int> code = portio::refusedAtStart())
-        return *code;
-    if (const auto& failure = portio::startupOutcome().failure) {
-        std::printf("failure: %s\n", failure->what());
-        return 1;
+    std::optional<portio::OpenedPort> opened;
+    try {
+        opened = portio::openPort();
+    } catch (const portio::PortError& failure) {
+        std::printf("failure: %s\n", failure.what());
+        return failure.exitCode();
     }
+    const portio::PortBinding binding(std::move(opened->backend));
     const char* mode = std::getenv("TENVARO_PORTIO");
     const std::string backend = mode ? mode : "auto";
     double setLine = 0;
     double bare = 0;
     {
-        ParPort port;
+        ParPort port(ParPort::Start::AllLow, opened->base);
         // Data lines only: the control lines would clock bytes out to the host.
         setLine =
             nanosecondsPerCall([&](long i) { port.SetLine(1 + std::uint32_t(i & 7), std::int32_t((i >> 3) & 1)); });
         bare = nanosecondsPerCall([&](long i) {
-            const std::uint8_t value = DlPortReadPortUchar(0x378);
-            DlPortWritePortUchar(0x378, std::uint8_t(value ^ (1u << (i & 7))));
+            const std::uint8_t value = DlPortReadPortUchar(opened->base);
+            DlPortWritePortUchar(opened->base, std::uint8_t(value ^ (1u << (i & 7))));
         });
     }
     std::printf("bench %s: SetLine %.0f ns, bare read+write %.0f ns, ratio %.3f\n", backend.c_str(), setLine, bare,

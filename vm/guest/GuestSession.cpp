@@ -4,33 +4,36 @@
 #include "GuestTools.h"
 #include "ParPort.h"
 #include "PortAccess.h"
+#include "PortBinding.h"
 #include "Scenario.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 
 namespace guest {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Chooses the backend now, as the application's first port access would.
-// Prints why not and returns false when the port was refused.
-bool selectBackend()
+// Opens the port as the programs do. Prints why not and gives nothing when
+// the port was refused.
+std::optional<portio::OpenedPort> openThePort()
 {
     const auto start = Clock::now();
-    portio::current();
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-    if (const auto& failure = portio::startupOutcome().failure) {
-        std::printf("failure: %s\n", failure->what());
+    try {
+        portio::OpenedPort opened = portio::openPort();
+        if (!opened.notice.empty())
+            std::printf("notice: %s\n", opened.notice.c_str());
+        return opened;
+    } catch (const portio::PortError& failure) {
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+        std::printf("failure: %s\n", failure.what());
         std::printf("refused after %lld ms\n", static_cast<long long>(took.count()));
-        return false;
+        return std::nullopt;
     }
-    if (const std::string& notice = portio::startupOutcome().notice; !notice.empty())
-        std::printf("notice: %s\n", notice.c_str());
-    return true;
 }
 
 void printRegisters(ParPort& port, const char* prefix)
@@ -44,10 +47,12 @@ void printRegisters(ParPort& port, const char* prefix)
 
 int session(unsigned char pulse)
 {
-    if (!selectBackend())
+    std::optional<portio::OpenedPort> opened = openThePort();
+    if (!opened)
         return 1;
     {
-        ParPort port;
+        const portio::PortBinding binding(std::move(opened->backend)); // let go after the controller restored
+        ParPort port(ParPort::Start::AllLow, opened->base);
         std::printf("found data 0x%02X control 0x%02X\n", port.SavedData(), port.SavedControl());
         std::printf("pulse %c\n", pulse);
         for (const vm::Step& step : vm::scenarioSteps(pulse)) {
@@ -57,22 +62,22 @@ int session(unsigned char pulse)
             printRegisters(port, prefix);
         }
     }
-    portio::install(nullptr); // releases the port, then the lock
     std::printf("released\n");
     return 0;
 }
 
 int directionGuard()
 {
-    if (!selectBackend())
+    std::optional<portio::OpenedPort> opened = openThePort();
+    if (!opened)
         return 1;
     {
-        ParPort port;
+        const portio::PortBinding binding(std::move(opened->backend)); // let go after the controller restored
+        ParPort port(ParPort::Start::AllLow, opened->base);
         port.OutPort(port.Base() + ParPort::kDataOffset, 0x5A);
         port.OutPort(port.Base() + ParPort::kControlOffset, 0x24);
         std::printf("data reads 0x%02X\n", port.InPort(port.Base() + ParPort::kDataOffset));
     }
-    portio::install(nullptr);
     std::printf("released\n");
     return 0;
 }
@@ -80,10 +85,12 @@ int directionGuard()
 int deviceGone()
 {
     portio::setFaultHandler([](const std::string& message) { std::printf("fault: %s\n", message.c_str()); });
-    if (!selectBackend())
+    std::optional<portio::OpenedPort> opened = openThePort();
+    if (!opened)
         return 1;
     {
-        ParPort port;
+        const portio::PortBinding binding(std::move(opened->backend)); // let go after the controller restored
+        ParPort port(ParPort::Start::AllLow, opened->base);
         port.SetLine(1, 1);
         if (!replaceDescriptorsOf("/dev/parport0"))
             return 1;
@@ -91,7 +98,6 @@ int deviceGone()
         port.SetLine(3, 1);
         std::printf("status reads 0x%02X\n", port.ReadStatus(5));
     }
-    portio::install(nullptr);
     std::printf("survived\n");
     return 0;
 }
@@ -99,10 +105,12 @@ int deviceGone()
 int hold()
 {
     const sigset_t terminate = blockSigterm();
-    if (!selectBackend())
+    std::optional<portio::OpenedPort> opened = openThePort();
+    if (!opened)
         return 1;
     {
-        ParPort port;
+        const portio::PortBinding binding(std::move(opened->backend)); // let go after the controller restored
+        ParPort port(ParPort::Start::AllLow, opened->base);
         port.SetLine(1, 1);
         std::printf("holding\n");
         std::fflush(stdout);
@@ -118,7 +126,6 @@ int claim()
     if (!selectBackend())
         return 1;
     std::printf("claimed\n");
-    portio::install(nullptr);
     return 0;
 }
 
