@@ -1,8 +1,8 @@
 // The connector's lines as tenvaro-lines names them: a view of the
 // connector's pin table (Db25Pinout.h), pins 1 to 17 in pin order, each with
-// its register bit, inversion and every name the window and the pin monitor
-// give it; and DATA, the data register as one byte. Nothing here is a table
-// of its own.
+// its register bit, inversion and its row of the table, which holds every
+// name it goes by; and DATA, the data register as one byte. Nothing here is
+// a table of its own.
 #pragma once
 
 #include "Db25Pinout.h"
@@ -13,7 +13,7 @@
 #include <utility>
 
 struct LinePin {
-    std::string_view name;       // as tenvaro-lines prints it
+    std::string_view name;       // as tenvaro-lines prints it: the row's lineName, or DATA
     const portio::PinInfo* info; // its row of the pin table, with every name; none for DATA
     int pin;                     // on the DB-25 connector; 0 for DATA
     bool output;
@@ -38,17 +38,12 @@ constexpr std::uint32_t positionOf(const std::array<int, N>& pins, int pin)
     throw "a named pin the controller does not number";
 }
 
-constexpr std::string_view printedName(const portio::PinInfo& info)
-{
-    return info.otherNames.empty() ? info.name : info.otherNames.substr(0, info.otherNames.find(' '));
-}
-
 constexpr LinePin lineOf(int pin)
 {
     using portio::Db25Pinout;
     const portio::PinInfo& info = Db25Pinout::pin(pin);
     const bool output = info.role == portio::PinRole::Output;
-    return {printedName(info),
+    return {info.lineName,
             &info,
             pin,
             output,

@@ -1,6 +1,8 @@
 // tenvaro-lines' own wording.
 #include "LinesMessages.h"
 
+#include "LineNames.h"
+#include "LinePins.h"
 #include "PrintableText.h"
 
 #include <cerrno>
@@ -10,11 +12,23 @@ namespace LinesMessages {
 
 namespace {
 
-constexpr const char* kOutputForms = "D0-D7, DATA=BYTE, STROBE, AUTOFX, INIT, SLCTIN (or STB, AFD, SLIN), or pins "
-                                     "1-9, 14, 16, 17";
-constexpr const char* kLineForms = "D0-D7, DATA (the byte), STROBE, AUTOFX, INIT, SLCTIN (outputs), ACK, BUSY, "
-                                   "PAPER-OUT, SELECT, ERROR (inputs), the pin monitor's STB, AFD, SLIN, PE, SEL, "
-                                   "ERR, or pins 1-17";
+using portio::PinRole;
+
+// The names, as the pin table gives them.
+std::string outputForms()
+{
+    const std::string data(kDataByte.name);
+    return LineNames::dataRange() + ", " + data + "=BYTE, " + LineNames::names(PinRole::Output) + " (or " +
+           LineNames::otherLabels(PinRole::Output) + "), or pins " + LineNames::pinNumbers(true);
+}
+std::string lineForms()
+{
+    const std::string data(kDataByte.name);
+    return LineNames::dataRange() + ", " + data + " (the byte), " + LineNames::names(PinRole::Output) + " (outputs), " +
+           LineNames::names(PinRole::Input) + " (inputs), the pin monitor's " +
+           LineNames::otherLabels(PinRole::Output) + ", " + LineNames::otherLabels(PinRole::Input) + ", or pins " +
+           LineNames::pinNumbers(false);
+}
 constexpr const char* kLevelForms = "0, 1, off, on, low or high";
 constexpr const char* kByteForms = "0 to 255 in hex, decimal or binary (0x2A, 42, 0b00101010)";
 constexpr const char* kDurationForms = "a number with the unit us, ms or s, from 1us to 86400s (such as 500us, 10ms, "
@@ -56,7 +70,7 @@ std::string usage()
            "\n"
            "Options: --help, --version.\n"
            "LINE: " +
-           std::string(kLineForms) + "; set and pulse take the outputs only.\n" +
+           lineForms() + "; set and pulse take the outputs only.\n" +
            "LEVEL: 0, off or low (pin low); 1, on or high (pin high).  DATA=BYTE: " + kByteForms +
            ".\nTIME: " + kDurationForms +
            ".\n"
@@ -83,12 +97,12 @@ std::string unknownOption(std::string_view option, std::string_view verb)
            "command takes --help)";
 }
 
-std::string unknownLine(std::string_view text) { return "unknown line " + quoted(text) + "; a line is " + kLineForms; }
+std::string unknownLine(std::string_view text) { return "unknown line " + quoted(text) + "; a line is " + lineForms(); }
 
 std::string inputLine(std::string_view name, int pin, std::string_view verb)
 {
     return std::string(name) + " (pin " + std::to_string(pin) + ") is a status input, which " + std::string(verb) +
-           " cannot drive; " + std::string(verb) + " takes the output lines " + kOutputForms;
+           " cannot drive; " + std::string(verb) + " takes the output lines " + outputForms();
 }
 
 std::string badSetting(std::string_view text)

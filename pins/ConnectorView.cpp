@@ -11,6 +11,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStringList>
+
+#include <string_view>
 
 using portio::Db25Pinout;
 using portio::PinInfo;
@@ -51,6 +54,18 @@ QColor nameColour(PinRole role)
         break;
     }
     return kGroundName;
+}
+
+QString latin1(std::string_view text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
+
+// The inputs' labels in pin order, "ACK, BUSY, PE, SEL, ERR".
+QString inputLabels()
+{
+    QStringList labels;
+    for (const PinInfo& pin : Db25Pinout::all())
+        if (pin.role == PinRole::Input)
+            labels << latin1(pin.label);
+    return labels.join(QStringLiteral(", "));
 }
 
 QString hexByte(std::uint8_t value)
@@ -279,8 +294,7 @@ void ConnectorView::drawPinName(QPainter& painter, int number) const
     font.setBold(pin.role != PinRole::Ground);
     painter.setFont(font);
     painter.setPen(nameColour(pin.role));
-    painter.drawText(QRectF(centre.x() - kPitch / 2, y - 10, kPitch, 20), Qt::AlignCenter,
-                     QString::fromLatin1(pin.name.data(), qsizetype(pin.name.size())));
+    painter.drawText(QRectF(centre.x() - kPitch / 2, y - 10, kPitch, 20), Qt::AlignCenter, latin1(pin.label));
     font.setBold(false);
     painter.setFont(font);
 }
@@ -344,7 +358,7 @@ void ConnectorView::drawLegend(QPainter& painter) const
     if (inputsClickable_) {
         painter.setPen(kInputName);
         painter.drawText(QPointF(pinCenter(1).x() - kRadius, y + 24),
-                         tr("Click an input (ACK, BUSY, PE, SEL, ERR) to toggle it."));
+                         tr("Click an input (%1) to toggle it.").arg(inputLabels()));
     }
 }
 
@@ -376,7 +390,7 @@ void ConnectorView::drawVerdictLegend(QPainter& painter) const
 QString ConnectorView::describePin(int number) const
 {
     const PinInfo& pin = Db25Pinout::pin(number);
-    const QString name = QString::fromLatin1(pin.name.data(), qsizetype(pin.name.size()));
+    const QString name = latin1(pin.label);
     if (pin.role == PinRole::Ground)
         return tr("Pin %1: ground").arg(number);
     QString text = tr("Pin %1: %2, %3 bit %4").arg(number).arg(name, registerName(pin.reg)).arg(bitIndex(pin.mask));

@@ -4,6 +4,7 @@
 
 #include "CloseButton.h"
 #include "CloseGlyph.h"
+#include "Db25Pinout.h"
 #include "FormFont.h"
 #include "FormGeometry.h"
 #include "FormStyle.h"
@@ -16,6 +17,7 @@
 #include <QShortcut>
 #include <QStyle>
 
+#include <string_view>
 #include <type_traits>
 
 #ifdef TENVARO_FAULT_INJECTION
@@ -41,6 +43,14 @@ Control* place(QStyle* style, QWidget* parent, const char* name, const QString& 
     if constexpr (!std::is_same_v<Control, QGroupBox>)
         control->setText(caption);
     return control;
+}
+
+// The caption of the control that drives `line` (ParPort's numbering): its
+// pin's, from the connector's pin table.
+QString captionOf(std::uint32_t line)
+{
+    const std::string_view caption = portio::Db25Pinout::pin(portio::Db25Pinout::kLinePins.at(line)).caption;
+    return QString::fromLatin1(caption.data(), qsizetype(caption.size()));
 }
 
 // A radio button is a tab stop only while it is checked; the arrow keys still
@@ -92,19 +102,19 @@ void TParPortDemo::buildForm()
     move(FormGeometry::kLeft, FormGeometry::kTop);
 
     DataGroup = place<QGroupBox>(style, this, "DataGroup");
-    D0 = place<CheckBox>(style, DataGroup, "D0", QStringLiteral("2: D0"));
-    D1 = place<CheckBox>(style, DataGroup, "D1", QStringLiteral("3: D1"));
-    D2 = place<CheckBox>(style, DataGroup, "D2", QStringLiteral("4: D2"));
-    D3 = place<CheckBox>(style, DataGroup, "D3", QStringLiteral("5: D3"));
-    D4 = place<CheckBox>(style, DataGroup, "D4", QStringLiteral("6: D4"));
-    D5 = place<CheckBox>(style, DataGroup, "D5", QStringLiteral("7: D5"));
-    D6 = place<CheckBox>(style, DataGroup, "D6", QStringLiteral("8: D6"));
-    D7 = place<CheckBox>(style, DataGroup, "D7", QStringLiteral("9: D7"));
+    D0 = place<CheckBox>(style, DataGroup, "D0", captionOf(1));
+    D1 = place<CheckBox>(style, DataGroup, "D1", captionOf(2));
+    D2 = place<CheckBox>(style, DataGroup, "D2", captionOf(3));
+    D3 = place<CheckBox>(style, DataGroup, "D3", captionOf(4));
+    D4 = place<CheckBox>(style, DataGroup, "D4", captionOf(5));
+    D5 = place<CheckBox>(style, DataGroup, "D5", captionOf(6));
+    D6 = place<CheckBox>(style, DataGroup, "D6", captionOf(7));
+    D7 = place<CheckBox>(style, DataGroup, "D7", captionOf(8));
     CtrlGroup = place<QGroupBox>(style, this, "CtrlGroup");
-    Strobe = place<RadioButton>(style, CtrlGroup, "Strobe", QStringLiteral("1: #STROBE"));
-    AUTOFXIN = place<RadioButton>(style, CtrlGroup, "AUTOFXIN", QStringLiteral("14 :AUTOFX"));
-    INIT = place<RadioButton>(style, CtrlGroup, "INIT", QStringLiteral("16: INIT"));
-    SLCTIN = place<RadioButton>(style, CtrlGroup, "SLCTIN", QStringLiteral("17: SLCTIN"));
+    Strobe = place<RadioButton>(style, CtrlGroup, "Strobe", captionOf(0));
+    AUTOFXIN = place<RadioButton>(style, CtrlGroup, "AUTOFXIN", captionOf(9));
+    INIT = place<RadioButton>(style, CtrlGroup, "INIT", captionOf(10));
+    SLCTIN = place<RadioButton>(style, CtrlGroup, "SLCTIN", captionOf(11));
     BitBtn1 = place<CloseButton>(style, this, "BitBtn1", QStringLiteral("閉じる(&C)"));
     BitBtn1->setIcon(closeGlyph(style));
 

@@ -1,6 +1,8 @@
 // What each of the 25 pins of a PC parallel port's DB-25 connector carries,
-// and at which register bit: the one pin table, read by the line controller
-// (its line masks), the pin monitor (its picture and clicks) and the tests.
+// at which register bit, and every name it goes by: the one pin table, read
+// by the line controller (its line masks), the window (its captions), the
+// pin monitor (its picture, labels and clicks), tenvaro-lines (its names,
+// help and messages) and the tests.
 //
 // Outputs: strobe, auto feed and select in are inverted by the port between
 // the control bit and the pin, initialise is not. Inputs: busy is the one
@@ -35,27 +37,31 @@ constexpr bool sameName(std::string_view a, std::string_view b)
 struct PinInfo {
     int number; // 1..25
     PinRole role;
-    std::string_view name; // short signal name drawn beside the pin
     PortRegister reg;
     std::uint8_t mask; // the pin's bit in `reg`; 0 for grounds
     bool inverted;     // the hardware inverts between pin and bit
-    // The other names the pin goes by, space-separated: the window's and
-    // tenvaro-lines' (the first, when there is one, is the name tenvaro-lines
-    // prints; else `name`). Empty when `name` is the only one.
-    std::string_view otherNames;
+    // Every name a user meets for the pin. The pin monitor draws `label`
+    // beside the pin and names it in its tooltip; tenvaro-lines prints
+    // `lineName` (empty for grounds, which it does not name); the window's
+    // control shows `caption` (empty where the window has no control), whose
+    // name after the pin number is one more name the pin goes by.
+    std::string_view label;
+    std::string_view lineName;
+    std::string_view caption;
 
-    // Whether the pin goes by `text`: its `name` or one of its `otherNames`.
+    // The name in the window's caption: "#STROBE" in "1: #STROBE", "AUTOFX"
+    // in "14 :AUTOFX"; empty without a caption.
+    constexpr std::string_view windowName() const
+    {
+        const std::size_t start = caption.find_first_not_of("0123456789 :");
+        return start == std::string_view::npos ? std::string_view() : caption.substr(start);
+    }
+
+    // Whether the pin goes by `text`, in any case: the monitor's label,
+    // tenvaro-lines' name or the window's.
     constexpr bool goesBy(std::string_view text) const
     {
-        if (sameName(name, text))
-            return true;
-        for (std::string_view others = otherNames; !others.empty();) {
-            const std::size_t space = others.find(' ');
-            if (sameName(others.substr(0, space), text))
-                return true;
-            others = space == std::string_view::npos ? std::string_view() : others.substr(space + 1);
-        }
-        return false;
+        return !text.empty() && (sameName(label, text) || sameName(lineName, text) || sameName(windowName(), text));
     }
 };
 
@@ -83,32 +89,52 @@ public:
 
 private:
     static constexpr std::array<PinInfo, kPinCount> kPins{{
-        {1, PinRole::Output, "STB", PortRegister::Control, 0x01, true, "STROBE #STROBE"},
-        {2, PinRole::Output, "D0", PortRegister::Data, 0x01, false, ""},
-        {3, PinRole::Output, "D1", PortRegister::Data, 0x02, false, ""},
-        {4, PinRole::Output, "D2", PortRegister::Data, 0x04, false, ""},
-        {5, PinRole::Output, "D3", PortRegister::Data, 0x08, false, ""},
-        {6, PinRole::Output, "D4", PortRegister::Data, 0x10, false, ""},
-        {7, PinRole::Output, "D5", PortRegister::Data, 0x20, false, ""},
-        {8, PinRole::Output, "D6", PortRegister::Data, 0x40, false, ""},
-        {9, PinRole::Output, "D7", PortRegister::Data, 0x80, false, ""},
-        {10, PinRole::Input, "ACK", PortRegister::Status, 0x40, false, ""},
-        {11, PinRole::Input, "BUSY", PortRegister::Status, 0x80, true, ""},
-        {12, PinRole::Input, "PE", PortRegister::Status, 0x20, false, "PAPER-OUT"},
-        {13, PinRole::Input, "SEL", PortRegister::Status, 0x10, false, "SELECT"},
-        {14, PinRole::Output, "AFD", PortRegister::Control, 0x02, true, "AUTOFX"},
-        {15, PinRole::Input, "ERR", PortRegister::Status, 0x08, false, "ERROR"},
-        {16, PinRole::Output, "INIT", PortRegister::Control, 0x04, false, ""},
-        {17, PinRole::Output, "SLIN", PortRegister::Control, 0x08, true, "SLCTIN"},
-        {18, PinRole::Ground, "GND", PortRegister::None, 0, false, ""},
-        {19, PinRole::Ground, "GND", PortRegister::None, 0, false, ""},
-        {20, PinRole::Ground, "GND", PortRegister::None, 0, false, ""},
-        {21, PinRole::Ground, "GND", PortRegister::None, 0, false, ""},
-        {22, PinRole::Ground, "GND", PortRegister::None, 0, false, ""},
-        {23, PinRole::Ground, "GND", PortRegister::None, 0, false, ""},
-        {24, PinRole::Ground, "GND", PortRegister::None, 0, false, ""},
-        {25, PinRole::Ground, "GND", PortRegister::None, 0, false, ""},
+        // clang-format off
+        // pin  direction        register               bit   inverted label   tenvaro-lines  window's caption
+        {1,  PinRole::Output, PortRegister::Control, 0x01, true,  "STB",  "STROBE",    "1: #STROBE"},
+        {2,  PinRole::Output, PortRegister::Data,    0x01, false, "D0",   "D0",        "2: D0"},
+        {3,  PinRole::Output, PortRegister::Data,    0x02, false, "D1",   "D1",        "3: D1"},
+        {4,  PinRole::Output, PortRegister::Data,    0x04, false, "D2",   "D2",        "4: D2"},
+        {5,  PinRole::Output, PortRegister::Data,    0x08, false, "D3",   "D3",        "5: D3"},
+        {6,  PinRole::Output, PortRegister::Data,    0x10, false, "D4",   "D4",        "6: D4"},
+        {7,  PinRole::Output, PortRegister::Data,    0x20, false, "D5",   "D5",        "7: D5"},
+        {8,  PinRole::Output, PortRegister::Data,    0x40, false, "D6",   "D6",        "8: D6"},
+        {9,  PinRole::Output, PortRegister::Data,    0x80, false, "D7",   "D7",        "9: D7"},
+        {10, PinRole::Input,  PortRegister::Status,  0x40, false, "ACK",  "ACK",       ""},
+        {11, PinRole::Input,  PortRegister::Status,  0x80, true,  "BUSY", "BUSY",      ""},
+        {12, PinRole::Input,  PortRegister::Status,  0x20, false, "PE",   "PAPER-OUT", ""},
+        {13, PinRole::Input,  PortRegister::Status,  0x10, false, "SEL",  "SELECT",    ""},
+        {14, PinRole::Output, PortRegister::Control, 0x02, true,  "AFD",  "AUTOFX",    "14 :AUTOFX"},
+        {15, PinRole::Input,  PortRegister::Status,  0x08, false, "ERR",  "ERROR",     ""},
+        {16, PinRole::Output, PortRegister::Control, 0x04, false, "INIT", "INIT",      "16: INIT"},
+        {17, PinRole::Output, PortRegister::Control, 0x08, true,  "SLIN", "SLCTIN",    "17: SLCTIN"},
+        {18, PinRole::Ground, PortRegister::None,    0,    false, "GND",  "",          ""},
+        {19, PinRole::Ground, PortRegister::None,    0,    false, "GND",  "",          ""},
+        {20, PinRole::Ground, PortRegister::None,    0,    false, "GND",  "",          ""},
+        {21, PinRole::Ground, PortRegister::None,    0,    false, "GND",  "",          ""},
+        {22, PinRole::Ground, PortRegister::None,    0,    false, "GND",  "",          ""},
+        {23, PinRole::Ground, PortRegister::None,    0,    false, "GND",  "",          ""},
+        {24, PinRole::Ground, PortRegister::None,    0,    false, "GND",  "",          ""},
+        {25, PinRole::Ground, PortRegister::None,    0,    false, "GND",  "",          ""},
+        // clang-format on
     }};
 };
+
+// The window's captions name the pin they sit on, and only outputs have one.
+constexpr bool captionsNameTheirPins()
+{
+    for (const PinInfo& pin : Db25Pinout::all()) {
+        int number = 0;
+        for (std::size_t i = 0; i < pin.caption.size() && pin.caption[i] >= '0' && pin.caption[i] <= '9'; ++i)
+            number = number * 10 + (pin.caption[i] - '0');
+        const bool captioned = !pin.caption.empty();
+        if (captioned != (pin.role == PinRole::Output))
+            return false;
+        if (captioned && (number != pin.number || pin.windowName().empty()))
+            return false;
+    }
+    return true;
+}
+static_assert(captionsNameTheirPins());
 
 } // namespace portio

@@ -3,8 +3,10 @@ each program's words offered at a point of its command line."""
 
 import os
 import subprocess
+import tempfile
 import unittest
 
+LINES = os.environ.get("TENVARO_LINES_BIN", "../../build/lines/tenvaro-lines")
 COMPLETIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging", "bash-completion")
 
 
@@ -52,6 +54,18 @@ class Completion(unittest.TestCase):
                 self.assertFalse(unwanted & got, got)
                 if not wanted:
                     self.assertEqual(got, set())
+
+    def test_the_lines_offered_are_the_ones_tenvaro_lines_prints(self):
+        # Its get of every line, on a scratch simulated port, names each line
+        # as the pin table does; DATA, the byte, is not a pin.
+        with tempfile.TemporaryDirectory() as scratch:
+            env = dict(os.environ, TENVARO_PORTIO="sim", TENVARO_PORTIO_SIM=os.path.join(scratch, "port"),
+                       XDG_RUNTIME_DIR=scratch)
+            out = subprocess.run([LINES, "get"], check=True, capture_output=True, text=True, env=env).stdout
+        printed = {line.split("=")[0] for line in out.splitlines()}
+        self.assertEqual(len(printed), 17)
+        lines = {word for word in offered("tenvaro-lines", "_tenvaro_lines", ["get", ""]) if not word.startswith("-")}
+        self.assertEqual(lines - {"DATA"}, printed)
 
     def test_a_file_follows_sim(self):
         here = os.path.dirname(os.path.abspath(__file__))
