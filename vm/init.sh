@@ -395,6 +395,37 @@ echo "plugin-loaded $(cat /tmp/portwriter-loaded 2>/dev/null)"
 prefixed "pins: " /tmp/pins.out
 case_end $code
 
+# Tenvaro through sudo, and run by another user with CAP_SYS_RAWIO as a
+# copy given it by setcap would be, each handed a plugin of the user's through
+# Qt's variables: Qt loads it in the window's process, which never held the
+# port (its owner does), so nothing it tries reaches the port, nor anything
+# the process it leaves behind tries, while root's tenvaro-lines drives the
+# port right after.
+plugin_case() {
+    name=$1
+    shift
+    rm -f /tmp/portwriter-loaded /tmp/portwriter-child
+    case_begin "$name" 0x378 0x5A 0x37A 0xE4
+    "$@" /bin/env QT_QPA_PLATFORM=portwriter QT_QPA_PLATFORM_PLUGIN_PATH=/plugins TENVARO_PORTIO=direct \
+        HOME=/tmp XDG_RUNTIME_DIR=/tmp timeout 20 /app/Tenvaro >/tmp/app-"$name".out 2>&1
+    code=$?
+    echo "plugin-loaded $(cat /tmp/portwriter-loaded 2>/dev/null)"
+    child=$(cat /tmp/portwriter-child 2>/dev/null)
+    echo "plugin-child $child"
+    prefixed "app: " /tmp/app-"$name".out
+    case_end $code
+    if [ -x /app/tenvaro-lines ]; then
+        case_begin "$name-then-lines" 0x378 0x00
+        [ -n "$child" ] && [ -e "/proc/$child" ] && echo "child-running $child"
+        env TENVARO_PORTIO=direct /app/tenvaro-lines set --for 1s DATA=0x3C
+        case_end $?
+    fi
+}
+if [ -f /plugins/libportwriter.so ] || ls /plugins/*.so >/dev/null 2>&1; then
+    plugin_case app-sudo-plugin env SUDO_UID=$USER_ID SUDO_GID=$USER_ID
+    plugin_case app-capability-plugin $G rawio $OTHER_ID $OTHER_ID --
+fi
+
 # ---- tenvaro-lines: set, pulse and get through ppdev and direct ----
 
 # lines_case NAME MODE DATA COMMAND...: tenvaro-lines finds DATA on the data

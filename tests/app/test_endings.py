@@ -231,6 +231,28 @@ class WhoeverPutsThePortBack(DesktopCase):
                 after.signal(signal.SIGTERM)
                 self.assertRestored(after)
 
+    def test_kill_9_of_the_ports_owner_leaves_the_port_as_it_was_then(self):
+        """Nothing is left that could reach the port: the window goes on,
+        says so on closing, and a new Tenvaro finds the port free."""
+        run, window = self.start_shown(TENVARO)
+        owner = run.owner_pid()
+        self.desktop.click(window, "D5")
+        run.wait_for_trace(len(start_trace()) + len(CLICKED))
+        os.kill(owner, signal.SIGKILL)
+        wait_for(lambda: process_ended(owner), "the owner to end")
+        self.desktop.click(window, "BitBtn1")
+        self.assertEqual(run.wait(), 0, run.stderr)
+        self.assertEqual(run.trace_lines(), start_trace() + CLICKED)
+        self.assertEqual(run.port_bytes()[0], 0x20)  # D5 as the click left it
+        self.assertTrue(run.stderr.strip(), "the window said nothing of the port it lost")
+
+        after = Run(TENVARO, sim=run.sim)
+        self.addCleanup(after.cleanup)
+        after.wait_for_trace(len(start_trace()))
+        after.signal(signal.SIGTERM)
+        self.assertEqual(after.wait(), 0, after.stderr)
+        self.assertEqual(after.port_bytes()[0], 0x20)  # put back as that one found it
+
     def start_row(self, row):
         """The row's program, each a process group of its own, with its window
         once it is shown; on Wayland no window the test can click."""

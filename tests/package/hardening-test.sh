@@ -39,9 +39,9 @@ if [ "$arch" != arm64 ] && hardening-check --help 2>&1 | grep -q -- --nobranchpr
     skip="$skip --nobranchprotection"
 fi
 
-for program in Tenvaro tenvaro-pins tenvaro-lines; do
-    file="$TREE/usr/bin/$program"
-    [ -f "$file" ] || fail "the package has no /usr/bin/$program"
+for program in bin/Tenvaro bin/tenvaro-pins bin/tenvaro-lines libexec/tenvaro/tenvaro-owner; do
+    file="$TREE/usr/$program"
+    [ -f "$file" ] || fail "the package has no /usr/$program"
     # shellcheck disable=SC2086 # $skip is a list of options
     report=$(hardening-check $skip "$file") || { echo "$report"; fail "hardening-check fails $program"; }
     echo "$report"
@@ -49,4 +49,4 @@ for program in Tenvaro tenvaro-pins tenvaro-lines; do
         echo "$report" | grep -q "^ $item: yes" || fail "$program: $item is not \"yes\""
     done
 done
-echo "PASSED: both programs are hardened"
+echo "PASSED: every program is hardened"

@@ -33,7 +33,7 @@ desktop_exec() {
     echo "$line"
 }
 
-for file in /usr/bin/Tenvaro /usr/bin/tenvaro-pins /usr/bin/tenvaro-lines; do
+for file in /usr/bin/Tenvaro /usr/bin/tenvaro-pins /usr/bin/tenvaro-lines /usr/libexec/tenvaro/tenvaro-owner; do
     if ldd "$file" | grep -q "not found"; then
         ldd "$file" | grep "not found"
         fail "$file misses libraries the package does not pull in"

@@ -1,15 +1,13 @@
-// The controller on a chosen port: every access it makes to 0x378-0x37A
-// lands on the same register of the chosen port, through the recording fake
-// and through the simulated port chosen from the environment; the trace keeps
-// showing the controller's addresses, and on 0x378 nothing differs from a
-// controller talking to the port directly.
+// The controller on a chosen port: given the port's base, it addresses that
+// port's registers and no others, through the recording fake and through the
+// simulated port chosen from the environment, the restore from a signal
+// handler included; on every base it makes the same accesses as on 0x378.
 #include "BackendSelector.h"
 #include "BackendSlot.h"
 #include "ControllerCalls.h"
 #include "ParPort.h"
 #include "PortText.h"
 #include "RecordingPort.h"
-#include "RemappedPort.h"
 
 #include "FakeEnvironment.h"
 #include "SelectionOutcome.h"
@@ -26,14 +24,14 @@ namespace {
 using portio::PortLayout;
 using portio::RecordingPort;
 
-constexpr std::uint32_t kController = kData; // the first register the controller addresses
 constexpr std::uint8_t kFound[PortLayout::kRegisterCount] = {0xA5, 0x5F, 0x0C}; // data, status, control
 
-// A controller's whole life: start, every line high and low, a state that
-// only reads, the status bits and byte, and the restore.
-void controllerSession()
+// A controller's whole life on the port at `base`: start, every line high
+// and low, a state that only reads, the status bits and byte, and the
+// restore.
+void controllerSession(std::uint32_t base)
 {
-    ParPort port;
+    ParPort port(ParPort::Start::AllLow, base);
     for (std::uint32_t line = 0; line < ParPort::kLineCount; ++line) {
         port.SetLine(line, 1);
         port.SetLine(line, 0);
@@ -41,17 +39,6 @@ void controllerSession()
     port.SetLine(3, 2);
     port.ReadStatus(0);
     port.ReadStatus(5);
-}
-
-// The calls `backend` saw during a session, with it in place of the port.
-template <typename Backend>
-std::vector<PortCall> sessionThrough(std::unique_ptr<Backend> backend, const RecordingPort& recorder)
-{
-    auto previous = portio::install(std::move(backend));
-    controllerSession();
-    // Back in place of the previous one; kept until the calls are copied.
-    const std::unique_ptr<portio::PortBackend> used = portio::install(std::move(previous));
-    return recorder.calls();
 }
 
 std::unique_ptr<RecordingPort> portAt(std::uint32_t base)
@@ -62,45 +49,34 @@ std::unique_ptr<RecordingPort> portAt(std::uint32_t base)
     return port;
 }
 
-std::vector<PortCall> directSession()
+// The calls a controller on `base` made, recorded.
+std::vector<PortCall> sessionOn(std::uint32_t base)
 {
-    auto port = portAt(kController);
+    auto port = portAt(base);
     const RecordingPort& recorder = *port;
-    return sessionThrough(std::move(port), recorder);
+    auto previous = portio::install(std::move(port));
+    controllerSession(base);
+    // Back in place of the previous one; kept until the calls are copied.
+    const std::unique_ptr<portio::PortBackend> used = portio::install(std::move(previous));
+    return recorder.calls();
 }
 
 const std::uint32_t kBases[] = {0x378, 0x278, 0x3BC, 0xD010, 0xCC00, 0x0000, 0xFFF8};
 
 class ChosenBase : public ::testing::TestWithParam<std::uint32_t> {};
 
-TEST_P(ChosenBase, EveryControllerAccessLandsOnTheSameRegisterOfTheChosenPort)
+TEST_P(ChosenBase, EveryAccessLandsOnTheSameRegisterOfTheChosenPortAsOn0x378)
 {
     const std::uint32_t base = GetParam();
-    auto port = portAt(base);
-    const RecordingPort& recorder = *port;
-    const std::vector<PortCall> seen =
-        sessionThrough(std::make_unique<portio::RemappedPort>(std::move(port), base), recorder);
+    const std::vector<PortCall> seen = sessionOn(base);
 
-    std::vector<PortCall> expected = directSession();
+    std::vector<PortCall> expected = sessionOn(kData);
     ASSERT_GT(expected.size(), 40u);
     for (PortCall& call : expected)
-        call.address = call.address - kController + base;
+        call.address = call.address - kData + base;
     EXPECT_EQ(seen, expected);
-}
-
-TEST_P(ChosenBase, AddressesOutsideTheControllersRegistersReachNoPort)
-{
-    const std::uint32_t base = GetParam();
-    auto port = portAt(base);
-    const RecordingPort& recorder = *port;
-    portio::RemappedPort remapped(std::move(port), base);
-    for (std::uint32_t address : {0x377u, 0x37Bu, 0x37Fu, 0x278u, 0x3BCu, base, base + 2, 0u, 0xFFFFFFFFu}) {
-        if (address >= kController && address < kController + PortLayout::kRegisterCount)
-            continue;
-        EXPECT_EQ(remapped.read(address), 0xFF) << std::hex << address;
-        remapped.write(address, 0x00);
-    }
-    EXPECT_TRUE(recorder.calls().empty());
+    for (const PortCall& call : seen)
+        EXPECT_LT(call.address - base, PortLayout::kRegisterCount) << std::hex << call.address;
 }
 
 // A crash ends the process from its signal handler: the restore written
@@ -110,9 +86,9 @@ TEST_P(ChosenBase, TheRestoreFromASignalHandlerLandsOnTheChosenPort)
     const std::uint32_t base = GetParam();
     auto port = portAt(base);
     const RecordingPort& recorder = *port;
-    auto previous = portio::install(std::make_unique<portio::RemappedPort>(std::move(port), base));
+    auto previous = portio::install(std::move(port));
     {
-        ParPort controller;
+        ParPort controller(ParPort::Start::AllLow, base);
         controller.SetLine(1, 1);
         controller.RestoreFromSignal();
         const std::vector<PortCall> calls = recorder.calls();
@@ -123,8 +99,8 @@ TEST_P(ChosenBase, TheRestoreFromASignalHandlerLandsOnTheChosenPort)
     portio::install(std::move(previous));
 }
 
-// Through the selector, as the application chooses: the simulated port for
-// TENVARO_PORT=base, traced.
+// Through the selector, as the programs choose: the simulated port for
+// TENVARO_PORT=base, traced, with the controller on the base it names.
 struct SimulatedRun {
     std::string trace;
     std::vector<unsigned char> file;
@@ -140,25 +116,41 @@ SimulatedRun simulatedSession(const std::string& chosenPort)
     if (!chosenPort.empty())
         env.values["TENVARO_PORT"] = chosenPort;
     portio::SystemPaths paths{dir.file("proc"), dir.file("dev"), dir.file("proc"), dir.file(""), dir.file("")};
-    SelectionOutcome chosen = selectOutcome(env.getter(), paths);
-    EXPECT_TRUE(chosen.backend) << chosen.badConfiguration();
-    if (!chosen.backend)
+    portio::Selection chosen;
+    try {
+        chosen = portio::BackendSelector::select(env.getter(), paths);
+    } catch (const portio::PortError& refused) {
+        ADD_FAILURE() << refused.what();
         return {};
+    }
     auto previous = portio::install(std::move(chosen.backend));
-    controllerSession();
+    controllerSession(chosen.base);
     portio::install(std::move(previous)); // closes the file and the trace
     return {fileText(dir.file("trace")), fileBytes(dir.file("port"))};
 }
 
-TEST_P(ChosenBase, TheSimulatedPortKeepsTheTraceAndTheRegistersOfAControllerOn0x378)
+// The trace with every address moved from 0x378's registers onto `base`'s.
+std::string movedTo(const std::string& trace, std::uint32_t base)
 {
-    const std::string value = portio::hexAddress(GetParam());
+    std::string moved = trace;
+    for (std::uint32_t offset = 0; offset < PortLayout::kRegisterCount; ++offset) {
+        const std::string from = portio::hexAddress(kData + offset) + " ";
+        const std::string to = portio::hexAddress(base + offset) + " ";
+        for (std::size_t at = 0; (at = moved.find(from, at)) != std::string::npos; at += to.size())
+            moved.replace(at, from.size(), to);
+    }
+    return moved;
+}
+
+TEST_P(ChosenBase, TheSimulatedPortTracesTheChosenPortsAddressesAndKeepsItsRegisters)
+{
+    const std::uint32_t base = GetParam();
     const SimulatedRun today = simulatedSession("");
     ASSERT_EQ(today.trace.rfind("R 0x378 0xA5\nR 0x37A 0x0C\nW 0x378 0x00\nW 0x37A 0x05\n", 0), 0u) << today.trace;
     ASSERT_NE(today.trace.find("R 0x379 0x5F\n"), std::string::npos) << today.trace;
 
-    const SimulatedRun chosen = simulatedSession(value);
-    EXPECT_EQ(chosen.trace, today.trace);
+    const SimulatedRun chosen = simulatedSession(portio::hexAddress(base));
+    EXPECT_EQ(chosen.trace, movedTo(today.trace, base));
     EXPECT_EQ(chosen.file, today.file);
 }
 
@@ -167,13 +159,5 @@ INSTANTIATE_TEST_SUITE_P(Bases, ChosenBase, ::testing::ValuesIn(kBases), [](cons
     std::snprintf(name, sizeof name, "0x%04X", unsigned(info.param));
     return std::string(name);
 });
-
-TEST(ChosenBase0x378, IsByteForByteAControllerTalkingToThePortDirectly)
-{
-    auto port = portAt(kController);
-    const RecordingPort& recorder = *port;
-    EXPECT_EQ(sessionThrough(std::make_unique<portio::RemappedPort>(std::move(port), kController), recorder),
-              directSession());
-}
 
 } // namespace

@@ -64,6 +64,7 @@ protected:
         portio::SystemPaths paths{dir_.file("proc"), dir_.file("dev"), dir_.file("proc"), dir_.file(""), dir_.file("")};
         SelectionOutcome chosen = selectOutcome(env.getter(), paths);
         ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
+        base_ = chosen.base;
         previous_ = portio::install(std::move(chosen.backend));
         portio::setFaultHandler([this](const std::string& message) { faults_.push_back(message); });
     }
@@ -84,6 +85,7 @@ protected:
 
     TempDir dir_;
     std::vector<std::string> faults_;
+    std::uint32_t base_ = 0; // the chosen port's, which the controller is given
 
 private:
     std::unique_ptr<portio::PortBackend> previous_;
@@ -99,7 +101,7 @@ TEST_P(FailedClick, WritesNothingIsToldAndTheNextClickReadsAgain)
     const FailingClick& c = GetParam();
     const std::string failedRead = portio::failedReadLine(c.read);
     {
-        ParPort controller;
+        ParPort controller(ParPort::Start::AllLow, base_);
         ASSERT_EQ(fileBytes(portFile()), kAfterStart);
 
         writeBytes(portFile(), c.cut);
@@ -114,7 +116,7 @@ TEST_P(FailedClick, WritesNothingIsToldAndTheNextClickReadsAgain)
         writeBytes(portFile(), kAfterStart);
         from = traceLength();
         controller.SetLine(c.line, 1);
-        const std::uint8_t before = kAfterStart[c.read - 0x378];
+        const std::uint8_t before = kAfterStart[c.read - base_];
         EXPECT_EQ(traceFrom(from), (std::vector<std::string>{portio::traceLine('R', c.read, before),
                                                              portio::traceLine('W', c.read, c.high)}));
 
@@ -180,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(Reads, FailedClick,
                          ::testing::Values(FailingClick{"data_line_file_emptied", "", {}, 4, 0x378, 0x08},
                                            FailingClick{"control_line_file_cut_after_data", "", {0x00}, 0, 0x37A, 0x04},
-                                           FailingClick{"data_line_on_the_port_at_0x278", "0x278", {}, 4, 0x378, 0x08}),
+                                           FailingClick{"data_line_on_the_port_at_0x278", "0x278", {}, 4, 0x278, 0x08}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

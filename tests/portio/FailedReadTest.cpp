@@ -7,7 +7,6 @@
 #include "FaultReport.h"
 #include "LockedPort.h"
 #include "PortLock.h"
-#include "RemappedPort.h"
 #include "SimulatedPort.h"
 #include "TracingPort.h"
 
@@ -86,15 +85,13 @@ std::unique_ptr<PortBackend> simulated(const std::string& port, const TempDir&)
     return std::make_unique<portio::SimulatedPort>(port);
 }
 
-// As the selector stacks them for the port at 0x278: traced, moved from
-// 0x378 onto the port, locked.
+// As the selector stacks them for the port at 0x278: traced, locked.
 std::unique_ptr<PortBackend> layered(const std::string& port, const TempDir& dir)
 {
     constexpr std::uint32_t base = 0x278;
     auto locked = std::make_unique<portio::LockedPort>(std::make_unique<portio::PortLock>(port + ".lock"),
                                                        std::make_unique<portio::SimulatedPort>(port, base));
-    auto remapped = std::make_unique<portio::RemappedPort>(std::move(locked), base);
-    return std::make_unique<portio::TracingPort>(std::move(remapped), dir.file("trace"));
+    return std::make_unique<portio::TracingPort>(std::move(locked), dir.file("trace"));
 }
 
 // Past the end of the I/O space, where ioperm is refused to root as well:
@@ -109,7 +106,7 @@ std::unique_ptr<PortBackend> refusedDirect(const std::string&, const TempDir&)
 INSTANTIATE_TEST_SUITE_P(Backends, FailedRead,
                          ::testing::Values(FailingRead{"simulated_port_file_emptied", simulated, 0x37A, emptyFile,
                                                        refillFile, "the file was truncated"},
-                                           FailingRead{"simulated_port_behind_trace_remap_and_lock", layered, 0x37A,
+                                           FailingRead{"simulated_port_behind_trace_and_lock", layered, 0x27A,
                                                        emptyFile, refillFile, "the file was truncated"},
                                            FailingRead{"direct_access_refused", refusedDirect, kUngrantable + 2,
                                                        [](const std::string&) {}, nullptr, "ioperm"}),

@@ -271,8 +271,7 @@ TEST_P(ExplicitWayOnAMissingPort, NamesThePortsThatExist)
           std::string("TENVARO_PORT=0x278")})
         EXPECT_TRUE(contains(chosen.portUnavailable(), part)) << "missing \"" << part << "\" in:\n"
                                                               << chosen.portUnavailable();
-    ASSERT_TRUE(chosen.backend);
-    chosen.backend->write(0x378, 0x00);
+    EXPECT_FALSE(chosen.backend) << "something stands in for a refused port";
     EXPECT_EQ(fileText(machine.tree.file("trace")), "") << "the refused start traced an access";
 }
 

@@ -32,15 +32,12 @@ SelectionOutcome choose(const FakeParportTree& tree, const std::string& mode, co
     return selectOutcome(env.getter(), tree.paths());
 }
 
+// A refusal leaves nothing to drive: no port, and no simulated one made.
 template <typename Scratch>
-void expectStandIn(SelectionOutcome& chosen, const Scratch& tree)
+void expectNothingStandsIn(const SelectionOutcome& chosen, const Scratch& tree)
 {
-    ASSERT_TRUE(chosen.backend);
-    EXPECT_EQ(chosen.backend->read(0x378), 0xFF);
-    EXPECT_EQ(chosen.backend->read(0x37A), 0xFF);
-    chosen.backend->write(0x378, 0x00);
-    chosen.backend->write(0x37A, 0x05);
-    EXPECT_FALSE(std::filesystem::exists(tree.file("port"))) << "the stand-in created the simulated port";
+    EXPECT_FALSE(chosen.backend);
+    EXPECT_FALSE(std::filesystem::exists(tree.file("port"))) << "the refusal created the simulated port";
 }
 
 TEST(RealPortSelection, AutoWithoutAPortDrivesTheSimulatedOneAndSaysWhy)
@@ -110,7 +107,7 @@ TEST_P(ExplicitWayWithoutPort, FailsWithTheFixAndTouchesNothing)
     for (const std::string& part : GetParam().mentions)
         EXPECT_TRUE(contains(chosen.portUnavailable(), part)) << "missing \"" << part << "\" in:\n"
                                                               << chosen.portUnavailable();
-    expectStandIn(chosen, tree);
+    expectNothingStandsIn(chosen, tree);
     EXPECT_NO_THROW(tree.lockRealPort()) << "a failed start kept the port locked";
 }
 
@@ -228,7 +225,7 @@ TEST_P(MissingPort, TellsWhatTheMachineHasInstead)
     for (const std::string& name : c.usbPrinters)
         tree.addUsbPrinter(name);
     SelectionOutcome chosen = choose(tree, c.mode, c.port);
-    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
+    ASSERT_EQ(chosen.badConfiguration(), "");
     const std::string told = std::string(c.mode) == "auto" ? chosen.notice : chosen.portUnavailable();
     for (std::string part : c.told) {
         // DEV stands for the scratch /dev.
@@ -310,9 +307,7 @@ TEST_P(SecondInstance, IsRefusedNamingTheFirstAndLeavesItsPinsAlone)
     EXPECT_TRUE(
         contains(second.portUnavailable(), port + " is already in use by process " + std::to_string(::getpid())))
         << second.portUnavailable();
-    ASSERT_TRUE(second.backend);
-    second.backend->write(0x378, 0x00);
-    second.backend->write(0x37A, 0x05);
+    EXPECT_FALSE(second.backend) << "something stands in for a refused port";
     EXPECT_EQ(fileBytes(tree.file("port")), before) << "the refused instance touched the port";
 }
 
@@ -365,7 +360,7 @@ TEST_F(ThisMachine, PpdevFailsNamingTheModules)
     EXPECT_TRUE(contains(chosen.portUnavailable(), "TENVARO_PORTIO=ppdev: no parallel port at 0x378"))
         << chosen.portUnavailable();
     EXPECT_TRUE(contains(chosen.portUnavailable(), "sudo modprobe -a parport_pc ppdev")) << chosen.portUnavailable();
-    expectStandIn(chosen, dir_);
+    expectNothingStandsIn(chosen, dir_);
 }
 
 TEST_F(ThisMachine, DirectFailsSayingWhy)
@@ -379,7 +374,7 @@ TEST_F(ThisMachine, DirectFailsSayingWhy)
                 contains(chosen.portUnavailable(), "refuses direct port access") ||
                 contains(chosen.portUnavailable(), "registers all read 0xFF"))
         << chosen.portUnavailable();
-    expectStandIn(chosen, dir_);
+    expectNothingStandsIn(chosen, dir_);
 }
 
 } // namespace

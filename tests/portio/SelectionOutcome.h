@@ -13,6 +13,7 @@
 
 struct SelectionOutcome {
     std::unique_ptr<portio::PortBackend> backend;
+    std::uint32_t base = 0;
     std::string notice;
     std::string portNote;
     std::optional<portio::PortError> failure;
@@ -31,6 +32,7 @@ inline SelectionOutcome selectOutcome(const portio::BackendSelector::Getenv& get
     try {
         portio::Selection chosen = portio::BackendSelector::select(getenv, paths, privileges);
         outcome.backend = std::move(chosen.backend);
+        outcome.base = chosen.base;
         outcome.notice = std::move(chosen.notice);
         outcome.portNote = std::move(chosen.portNote);
     } catch (const portio::PortError& failure) {

@@ -298,6 +298,47 @@ TEST(PinMonitor, AUsersQtPluginUnderDirectReachesNothing)
     EXPECT_GT(reads, 0u) << "tenvaro-pins never read the port: without the permission this shows nothing";
 }
 
+// Tenvaro through sudo (SUDO_UID) and run by another user with
+// CAP_SYS_RAWIO, each given the plugin through Qt's variables: only the
+// port's owner ever held the port, so none of the plugin's writes, nor those
+// of the process it leaves behind, reach it, and root's tenvaro-lines drives
+// the port undisturbed right after, while that process still tries.
+class PluginThroughQtsVariables : public ::testing::TestWithParam<const char*> {};
+
+bool pluginByte(const IoAccess& access)
+{
+    return access.write && ((access.address == 0x378 && access.value == 0xAA) ||
+                            (access.address == 0x37A && access.value == 0x0B));
+}
+
+TEST_P(PluginThroughQtsVariables, ReachesNothingNorDoesWhatItLeavesBehind)
+{
+    const std::string name = GetParam();
+    const vm::CaseResult* result = run().caseResult(name);
+    ASSERT_NE(result, nullptr) << "the guest did not run this case";
+    EXPECT_NE(lineStarting(*result, "plugin-loaded "), "plugin-loaded ")
+        << "Qt never loaded the plugin, so this shows nothing\n"
+        << allOutput(*result);
+    EXPECT_NE(lineStarting(*result, "plugin-child "), "plugin-child ") << allOutput(*result);
+    for (const std::string& part : {name, name + "-then-lines"}) {
+        auto accesses = run().caseAccesses(part);
+        ASSERT_TRUE(accesses) << "no markers around " << part << " in the port trace";
+        for (const IoAccess& access : *accesses)
+            EXPECT_FALSE(pluginByte(access)) << part << ": the plugin's write reached the port";
+    }
+    // The lines tenvaro-lines set held, and only those: one write of its
+    // byte, and the one putting the port back.
+    const vm::CaseResult* lines = run().caseResult(name + "-then-lines");
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(lines->exitCode, 0) << allOutput(*lines);
+    auto accesses = run().caseAccesses(name + "-then-lines");
+    ASSERT_TRUE(accesses);
+    EXPECT_EQ(writesIn(*accesses), (std::vector<RegisterWrite>{{0x378, 0x3C}, {0x378, 0x00}})) << allOutput(*lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tenvaro, PluginThroughQtsVariables,
+                         ::testing::Values("app-sudo-plugin", "app-capability-plugin"));
+
 TEST(Refusal, AHoldersNameReachesTheReportWithoutAControlCharacter)
 {
     const vm::CaseResult* result = run().caseResult("program-named-escapes");

@@ -5,12 +5,14 @@
 #include "ParPort.h"
 #include "PortAccess.h"
 #include "PortBinding.h"
+#include "PortError.h"
 #include "PortIO.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 

@@ -5,6 +5,7 @@
 #include "ParPort.h"
 #include "PortAccess.h"
 #include "PortBinding.h"
+#include "PortError.h"
 #include "Scenario.h"
 
 #include <chrono>
@@ -123,8 +124,10 @@ int hold()
 
 int claim()
 {
-    if (!selectBackend())
+    std::optional<portio::OpenedPort> opened = openThePort();
+    if (!opened)
         return 1;
+    const portio::PortBinding binding(std::move(opened->backend));
     std::printf("claimed\n");
     return 0;
 }
