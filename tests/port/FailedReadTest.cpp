@@ -132,7 +132,7 @@ TEST_P(FailedClick, WritesNothingIsToldAndTheNextClickReadsAgain)
     const std::vector<std::string> trace = traceFrom(0);
     ASSERT_GE(trace.size(), 2u);
     EXPECT_EQ(std::vector<std::string>(trace.end() - 2, trace.end()),
-              (std::vector<std::string>{"W 0x378 0x5A", "W 0x37A 0xE4"}));
+              (std::vector<std::string>{portio::traceLine('W', base_, 0x5A), portio::traceLine('W', base_ + 2, 0xE4)}));
 }
 
 // The simulated file cut between its opening (the selection, which fills a
