@@ -8,6 +8,7 @@
 #include "PortChoice.h"
 #include "PortError.h"
 #include "PortLayout.h"
+#include "PortMessages.h"
 #include "PortText.h"
 #include "PrivilegeDrop.h"
 #include "SimulatedPort.h"
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -30,6 +32,12 @@ LaunchPlan stop(const QString& message, int exitCode)
     plan.message = message;
     plan.exitCode = exitCode;
     return plan;
+}
+
+// A refusal's lines on stderr, each under the program's name.
+QString toldOnStderr(const portio::Message& refused)
+{
+    return QString::fromStdString(portio::underName("tenvaro-pins", refused.text()));
 }
 
 // The file named, or the default one, whose name anyone can guess, so it is
@@ -58,9 +66,9 @@ LaunchPlan openSimulated(const QCommandLineParser& parser, const portio::ChosenP
         plan.source = std::make_unique<SimulatedPortFile>(file.path.toStdString(), port, file.links);
         return plan;
     } catch (const portio::PortError& e) {
-        return stop(QStringLiteral("tenvaro-pins: %1; set TENVARO_PORTIO_SIM (or --sim) to a writable file path\n")
-                        .arg(QString::fromStdString(e.what())),
-                    MonitorLauncher::kBadConfiguration);
+        portio::Message refused = portio::describe(e);
+        refused.fix = "set TENVARO_PORTIO_SIM or --sim to a writable file path";
+        return stop(toldOnStderr(refused), MonitorLauncher::kBadConfiguration);
     }
 }
 
@@ -79,7 +87,7 @@ portio::ChosenPort chosenPort()
 // The real port TENVARO_PORT chooses, taken once: by beforeQt while
 // root was still there, else when the plan first asks.
 struct TakenPort {
-    std::string reason; // why it cannot be read
+    std::optional<portio::PortError> refused; // why it cannot be read
     std::unique_ptr<DirectPortReader> reader;
 };
 
@@ -92,7 +100,7 @@ TakenPort& directPort()
             DirectPortReader::check(choice);
             port.reader = std::make_unique<DirectPortReader>(choice);
         } catch (const portio::PortError& e) {
-            port.reason = e.what(); // a bad value: plan() refuses it before it asks for the port
+            port.refused = e; // a bad value: plan() refuses it before it asks for the port
         }
         return port;
     }();
@@ -103,9 +111,7 @@ LaunchPlan openDirect()
 {
     TakenPort& taken = directPort();
     if (!taken.reader)
-        return stop(QStringLiteral("tenvaro-pins: cannot read the port directly: %1\n")
-                        .arg(QString::fromStdString(taken.reason)),
-                    MonitorLauncher::kPortUnavailable);
+        return stop(toldOnStderr(portio::describe(*taken.refused)), MonitorLauncher::kPortUnavailable);
     LaunchPlan plan;
     plan.source = std::move(taken.reader);
     return plan;
@@ -199,7 +205,7 @@ LaunchPlan MonitorLauncher::plan(const QStringList& arguments)
     try {
         port = chosenPort();
     } catch (const portio::PortError& e) {
-        return stop(QStringLiteral("tenvaro-pins: %1\n").arg(QString::fromStdString(e.what())), kBadConfiguration);
+        return stop(toldOnStderr(portio::describe(e)), kBadConfiguration);
     }
     if (parser.isSet(QStringLiteral("direct"))) {
         if (parser.isSet(QStringLiteral("sim")))

@@ -3,6 +3,7 @@
 
 #include "BackendSelector.h"
 #include "NullPort.h"
+#include "PortMessages.h"
 #include "PrivilegeDrop.h"
 #include "ProgramName.h"
 
@@ -17,7 +18,8 @@ namespace portio {
 
 namespace {
 
-void say(const std::string& line) { std::fprintf(stderr, "%s: %s\n", programName().c_str(), line.c_str()); }
+// Each line of `text` under the program's name.
+void say(const std::string& text) { std::fputs(underName(programName(), text).c_str(), stderr); }
 
 } // namespace
 
@@ -74,7 +76,7 @@ std::optional<int> refusedAtStart()
     const std::optional<PortError>& failure = startupOutcome().failure;
     if (!failure || !failure->toldOnStderr())
         return std::nullopt;
-    say(failure->what());
+    say(describe(*failure).text());
     return failure->exitCode();
 }
 

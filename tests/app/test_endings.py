@@ -71,7 +71,7 @@ class OnTheDesktop(DesktopCase):
         self.assertEqual(run.trace_lines()[-2:], restore_trace())
         data, _, control = run.port_bytes()  # the status byte was cut off with the file
         self.assertEqual((data, control), FOUND[::2])
-        self.assertEqual(run.stderr.count("the file was truncated"), 1, run.stderr)
+        self.assertEqual(len([line for line in run.stderr.splitlines() if run.sim in line]), 1, run.stderr)
 
     def test_qt_options_on_the_command_line_change_nothing(self):
         def shown(run):
@@ -349,8 +349,9 @@ class WhenQtCannotStart(PortChecks):
 
 class BadFiles(unittest.TestCase):
     """Files Tenvaro would write that it must refuse: at once (a hang shows as
-    the timeout), with exit code 2 and a message naming the file, and with
-    the port untouched."""
+    the timeout), with exit code 2 and a message naming the file (the fact a
+    test can see on stderr; the wording is PortMessagesTest's), and with the
+    port untouched."""
 
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="tenvaro-bad-files-")
@@ -363,24 +364,20 @@ class BadFiles(unittest.TestCase):
         os.mkfifo(self.path("fifo"))
         return self.path("fifo")
 
-    def refused(self, says, **kwargs):
+    def refused(self, path, **kwargs):
         run = Run(TENVARO, **kwargs)
         self.addCleanup(run.cleanup)
         self.assertEqual(run.wait(timeout=10), 2, run.stderr)
-        self.assertIn(says, run.stderr)
+        self.assertIn(path, run.stderr)
         return run
 
     def test_a_file_that_is_not_a_regular_file(self):
         fifo = self.fifo()
-        for variable, what in (("TENVARO_PORTIO_TRACE", "the trace file"),
-                               ("TENVARO_PORTIO_SIM", "the simulated port")):
-            for name, path, kind in (("FIFO", fifo, "a FIFO"), ("directory", self.dir, "a directory"),
-                                     ("/dev/null", "/dev/null", "a character device"),
-                                     ("/dev/zero", "/dev/zero", "a character device"),
-                                     ("/dev/full", "/dev/full", "a character device")):
+        for variable in ("TENVARO_PORTIO_TRACE", "TENVARO_PORTIO_SIM"):
+            for name, path in (("FIFO", fifo), ("directory", self.dir), ("/dev/null", "/dev/null"),
+                               ("/dev/zero", "/dev/zero"), ("/dev/full", "/dev/full")):
                 with self.subTest(f"{variable}={name}"):
-                    run = self.refused(f"{what} {path} is {kind}, not a regular file",
-                                       extra_env={variable: path})
+                    run = self.refused(path, extra_env={variable: path})
                     self.assertEqual(run.port_bytes(), FOUND)
                     self.assertEqual(run.trace_lines(), [])
 
@@ -393,7 +390,7 @@ class BadFiles(unittest.TestCase):
         os.symlink(victim, os.path.join(runtime, "tenvaro-port-378"))
         if os.geteuid() == 0:
             os.lchown(os.path.join(runtime, "tenvaro-port-378"), 65534, 65534)  # planted by someone else
-        run = self.refused("is a symbolic link", extra_env={"XDG_RUNTIME_DIR": runtime},
+        run = self.refused(os.path.join(runtime, "tenvaro-port-378"), extra_env={"XDG_RUNTIME_DIR": runtime},
                            unset=["TENVARO_PORTIO_SIM"])
         self.assertEqual(run.trace_lines(), [])
         with open(victim, "rb") as f:
@@ -407,7 +404,7 @@ class BadFiles(unittest.TestCase):
         os.chown(theirs, 65534, 65534)
         for variable in ("TENVARO_PORTIO_SIM", "TENVARO_PORTIO_TRACE"):
             with self.subTest(variable):
-                self.refused("belongs to another user (uid 65534)", extra_env={variable: theirs})
+                self.refused(theirs, extra_env={variable: theirs})
                 with open(theirs, "rb") as f:
                     self.assertEqual(f.read(), bytes(FOUND))
 
@@ -420,12 +417,11 @@ class BadFiles(unittest.TestCase):
         shared = self.path("shared")
         os.mkdir(shared)
         os.chmod(shared, 0o1777)
-        for variable, what in (("TENVARO_PORTIO_SIM", "the simulated port"),
-                               ("TENVARO_PORTIO_TRACE", "the trace file")):
+        for variable in ("TENVARO_PORTIO_SIM", "TENVARO_PORTIO_TRACE"):
             with self.subTest(variable):
                 planted = os.path.join(shared, variable)
                 os.link(bashrc, planted)
-                run = self.refused(f"{what} {planted} has 2 names", extra_env={variable: planted})
+                run = self.refused(planted, extra_env={variable: planted})
                 self.assertEqual(run.trace_lines(), [])
                 with open(bashrc, "rb") as f:
                     self.assertEqual(f.read(), b"precious")

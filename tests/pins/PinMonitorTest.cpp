@@ -8,10 +8,10 @@
 #include "FileDescriptor.h"
 #include "MonitorLauncher.h"
 #include "ParPort.h"
-#include "PortChoice.h"
 #include "PortError.h"
 #include "PortFileWatcher.h"
 #include "PortLayout.h"
+#include "PortMessages.h"
 #include "SimulatedPort.h"
 #include "SimulatedPortFile.h"
 
@@ -236,7 +236,7 @@ private slots:
             box->close();
         });
         click(10);
-        QCOMPARE(text, QString::fromUtf8(writeRefused(path).what()) + QLatin1Char('.'));
+        QCOMPARE(text, QString::fromStdString(portio::describe(writeRefused(path)).text()));
         QVERIFY(text.contains(QLatin1String("<h1>OK</h1>")));
         QCOMPARE(format, Qt::PlainText);
     }
@@ -307,7 +307,6 @@ private slots:
             const auto [code, said] = runPins(arguments, QString(), {{QStringLiteral("TENVARO_PORT"), value}});
             QCOMPARE(code, 2);
             QVERIFY2(said.contains(("TENVARO_PORT=" + value + " ").toUtf8()), said.constData());
-            QVERIFY2(said.contains(portio::PortChoice::kForms), said.constData());
         }
         QVERIFY2(!QFile::exists(dir_->filePath(QStringLiteral("cli"))), "the simulated port was made");
     }
