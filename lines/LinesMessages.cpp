@@ -123,8 +123,7 @@ std::string wholeNeedsValue(std::string_view verb)
 
 std::string sessionHelp()
 {
-    return "commands: set LINE=LEVEL..., toggle LINE..., pulse LINE[=LEVEL] TIME, get [LINE...], sleep TIME, exit, "
-           "help";
+    return "set LINE=LEVEL..., toggle LINE..., pulse LINE[=LEVEL] TIME, get [LINE...], sleep TIME, exit, help";
 }
 
 std::string sessionEnded(SessionEnd why, int signal)

@@ -89,7 +89,7 @@ public:
         PrivilegesKept,   // borrowed root could not be given up: a line on stderr, exit 1
         Unavailable,      // the port (or a file it needs) cannot be had: a message box, exit 1
         Held,             // others (a driver) are registered on the port: as Unavailable
-        InUse,            // another Tenvaro holds the port's lock: as Unavailable, naming its process
+        InUse,            // another of the programs holds the port's lock: as Unavailable, naming its process
     };
 
     enum class Problem {
@@ -101,7 +101,7 @@ public:
         BlindTable,     // /proc/ioports hides the owners and the parport driver lists no port at base
         ForeignRange,   // another driver has first..last, among base's registers: owner
         EmptyBus,       // nothing answers at base
-        InUse,          // another Tenvaro holds the port's lock: base (or path for a simulated port), holderPid
+        InUse,          // another of the programs holds the port's lock: base (or path for a simulated port), holderPid
         NoLock,         // the port (base) cannot be locked: cause, the lock's own failure
         Locked,         // another process holds the lock file path: holderPid
         NoSharedLock,   // the shared lock path cannot be had, and direct access is never without it

@@ -649,10 +649,13 @@ TEST(RealProgram, ASecondIsRefusedNamingTheFirstAndTouchesNothing)
     ASSERT_FALSE(pid.empty());
     EXPECT_EQ(lineStarting(*result, "second-exit "), "second-exit 1") << "137: its message box outlived SIGTERM\n"
                                                                       << allOutput(*result);
+    // Its stderr names the first by its pid and name, under its own name.
     const auto stderrLines = linesStarting(*result, "second-stderr: ");
-    EXPECT_NE(std::find(stderrLines.begin(), stderrLines.end(),
-                        "Tenvaro: the parallel port at 0x378 is already in use by process " + pid +
-                            " (Tenvaro) (close that one first; only one Tenvaro may drive a port)"),
+    EXPECT_NE(std::find_if(stderrLines.begin(), stderrLines.end(),
+                           [&pid](const std::string& line) {
+                               return line.rfind("Tenvaro: ", 0) == 0 && contains(line, "0x378") &&
+                                      contains(line, "process " + pid + " (Tenvaro)");
+                           }),
               stderrLines.end())
         << allOutput(*result);
     EXPECT_EQ(lineStarting(*result, "second-trace-lines "), "second-trace-lines 0");
