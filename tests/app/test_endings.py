@@ -269,16 +269,18 @@ class WhenQtCannotStart(PortChecks):
         self.addCleanup(run.cleanup)
         return run
 
-    def assertOneLine(self, run, says):
+    def assertTwoLines(self, run, names):
+        """What is missing and the fix, two lines under the program's name,
+        the first naming `names` (the variable, the display, the platform)."""
         lines = run.stderr.splitlines()
-        self.assertEqual(len(lines), 1, run.stderr)
-        self.assertTrue(lines[0].startswith("Tenvaro: cannot open the window: "), lines[0])
-        self.assertIn(says, lines[0])
+        self.assertEqual(len(lines), 2, run.stderr)
+        self.assertTrue(all(line.startswith("Tenvaro: ") for line in lines), run.stderr)
+        self.assertIn(names, lines[0])
 
     def test_no_display(self):
         run = self.start(unset=["DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY"])
         self.assertRestored(run, exit_code=1, before=RECORDED)
-        self.assertOneLine(run, "DISPLAY is not set")
+        self.assertTwoLines(run, "DISPLAY")
 
     def test_a_display_that_refuses_the_connection(self):
         scratch = tempfile.mkdtemp(prefix="tenvaro-refusing-")
@@ -301,25 +303,24 @@ class WhenQtCannotStart(PortChecks):
         run = self.start(extra_env={"DISPLAY": display, "XAUTHORITY": os.path.join(scratch, "none")},
                          unset=["QT_QPA_PLATFORM"])
         self.assertRestored(run, exit_code=1, before=RECORDED)
-        self.assertOneLine(run, f"the X display {display} (DISPLAY) refuses the connection")
+        self.assertTwoLines(run, display)
 
     def test_a_platform_plugin_that_does_not_exist(self):
         run = self.start(extra_env={"QT_QPA_PLATFORM": "bogus"})
         self.assertRestored(run, exit_code=1, before=RECORDED)
-        self.assertOneLine(run, 'the Qt platform "bogus" (QT_QPA_PLATFORM) cannot be started')
+        self.assertTwoLines(run, '"bogus"')
 
     def test_the_pin_monitor_says_the_same_in_its_own_name(self):
         # Not Qt's abort (a core dump and "Reinstalling the application may
-        # fix this problem"): exit 1 and the one line.
-        for env, says in [({}, "DISPLAY is not set"),
-                          ({"QT_QPA_PLATFORM": "bogus"}, 'the Qt platform "bogus" (QT_QPA_PLATFORM) cannot be started')]:
-            with self.subTest(says=says):
+        # fix this problem"): exit 1 and the two lines.
+        for env, names in [({}, "DISPLAY"), ({"QT_QPA_PLATFORM": "bogus"}, '"bogus"')]:
+            with self.subTest(names=names):
                 done = self.pin_monitor(["--sim", os.path.join(self.scratch(), "port")], env)
                 self.assertEqual(done.returncode, 1, done.stderr)
                 lines = done.stderr.splitlines()
-                self.assertEqual(len(lines), 1, done.stderr)
-                self.assertTrue(lines[0].startswith("tenvaro-pins: cannot open the window: "), lines[0])
-                self.assertIn(says, lines[0])
+                self.assertEqual(len(lines), 2, done.stderr)
+                self.assertTrue(all(line.startswith("tenvaro-pins: ") for line in lines), done.stderr)
+                self.assertIn(names, lines[0])
 
     def test_the_pin_monitors_help_and_version_need_no_display(self):
         for option, first_line in [("--version", "tenvaro-pins "), ("--help", "Usage: ")]:
