@@ -340,6 +340,9 @@ Message describe(const PortError& error)
 {
     Message message = plain(error);
     const PortFacts& facts = error.facts();
+    // A failed call's fix is the variable's; a refused file's own fix (the
+    // link's target to give instead) stays.
+    const bool failedCall = error.problem() == Problem::SystemCall;
     switch (facts.setting) {
     case Setting::None:
         break;
@@ -348,14 +351,17 @@ Message describe(const PortError& error)
         message.list = insteadList(facts.otherPorts, facts.unlistedCards, facts.usbPrinters);
         break;
     case Setting::SimulatedLocation:
-        message.fix = "set TENVARO_PORTIO_SIM to a writable file path";
+        if (failedCall)
+            message.fix = "set TENVARO_PORTIO_SIM to a writable file path";
         break;
     case Setting::SimulatedFile:
-        message.fix = "set TENVARO_PORTIO_SIM to a regular file in a writable directory";
+        if (failedCall)
+            message.fix = "set TENVARO_PORTIO_SIM to a regular file in a writable directory";
         break;
     case Setting::Trace:
         message.problem = "TENVARO_PORTIO_TRACE: " + message.problem;
-        message.fix = "give a regular file in a writable directory, or leave it unset";
+        if (failedCall)
+            message.fix = "give a regular file in a writable directory, or leave it unset";
         break;
     }
     return message;
