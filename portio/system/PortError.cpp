@@ -35,6 +35,8 @@ std::string summary(PortError::Problem problem, const PortFacts& facts, const st
         text += " " + facts.variable + "=" + printable(facts.value);
     if (facts.setting == Setting::Backend)
         text += " through TENVARO_PORTIO=" + printable(facts.value);
+    for (const ListedPort& port : facts.otherPorts)
+        text += " instead=" + printable(port.device) + "@" + hexAddress(port.base);
     if (code)
         text += ": " + code.message();
     if (facts.cause)

@@ -354,7 +354,9 @@ private slots:
             qputenv("TENVARO_PORTIO_SIM", sim);
         QVERIFY(!byDefault.source);
         QCOMPARE(byDefault.exitCode, MonitorLauncher::kBadConfiguration);
-        QVERIFY2(byDefault.message.contains(QStringLiteral("link")), qPrintable(byDefault.message));
+        // The refusal names the file the link sits at.
+        QVERIFY2(byDefault.message.contains(dir_->filePath(QStringLiteral("tenvaro-port-378"))),
+                 qPrintable(byDefault.message));
         QVERIFY2(named.source, qPrintable(named.message));
         named.source.reset();
         QFile victim(target);
@@ -385,7 +387,7 @@ private slots:
             QSKIP("this machine has a readable port at 0x378; the monitor would open on it");
         const auto [code, said] = runPins({QStringLiteral("--direct")}, QString());
         QCOMPARE(code, 1);
-        QVERIFY2(said.contains("directly"), said.constData());
+        QVERIFY2(said.contains("tenvaro-pins: ") && said.contains("0x378"), said.constData());
     }
 
 private:

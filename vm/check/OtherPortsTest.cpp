@@ -151,7 +151,9 @@ TEST_P(OnePortElsewhere, AnExplicitWayOnTheMissing0x378NamesThePortThatExists)
         const vm::CaseResult& refused = result(name);
         EXPECT_EQ(refused.exitCode, 1) << allOutput(refused);
         const std::string failure = lineStarting(refused, "failure: ");
-        for (const std::string& part : {std::string("NoPort base=0x378"), std::string("through TENVARO_PORTIO=")})
+        // Its facts: the port asked for, the way, and the port there is instead.
+        for (const std::string& part :
+             {std::string(" base=0x378"), std::string("through TENVARO_PORTIO="), "instead=/dev/parport0@" + base()})
             EXPECT_TRUE(contains(failure, part)) << "missing \"" << part << "\" in\n" << failure;
         EXPECT_EQ(writesTo(accesses(name), GetParam().base), std::vector<RegisterWrite>{});
     }
