@@ -488,7 +488,7 @@ class HoldersNames(unittest.TestCase):
         with open(said, "w") as err:
             run = Run(TENVARO, sim=sim, stderr=err)
         self.addCleanup(run.cleanup)
-        wait_for(lambda: "in use" in read_text(said), "the refusal on stderr")
+        wait_for(lambda: f"process {holder.pid} " in read_text(said), "the refusal on stderr")
         run.signal(signal.SIGTERM)  # its message box waits for a click
         self.assertEqual(run.wait(), 1)
         text = read_text(said)
