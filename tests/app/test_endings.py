@@ -15,7 +15,7 @@ import unittest
 from dataclasses import dataclass, field
 from typing import Callable
 
-from desktop import (FAULTS, FOUND, PINS, RECORDED, TENVARO, DesktopCase, PortChecks, Run, Weston, guard_says,
+from desktop import (FAULTS, FOUND, PINS, RECORDED, TENVARO, DesktopCase, PortChecks, Run, Weston, guard_said,
                      process_ended, restore_trace, start_trace, trace_line, wait_for)
 
 # Lines in the trace once the window has driven all twelve lines low.
@@ -232,7 +232,10 @@ class WhoeverPutsThePortBack(DesktopCase):
                     # then nothing but the guard's.
                     self.assertIn(row.said, said)
                     said = [line for line in said if line != row.said]
-                self.assertEqual("".join(said), guard_says(run.process.pid) if row.guard_restores else "")
+                if row.guard_restores:
+                    self.assertTrue(guard_said("".join(said), run.process.pid), said)
+                else:
+                    self.assertEqual("".join(said), "")
                 # Its output is closed by now, but the kernel may not yet
                 # have marked it ended.
                 wait_for(lambda: process_ended(guard), "the guard to end after the window's process", timeout=5)

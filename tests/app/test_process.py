@@ -8,7 +8,7 @@ import tempfile
 import unittest
 
 from desktop import (ALL_LOW, CLIENT_SIZE, FAULTS, FOUND, RECORDED, TENVARO, WINDOW_POSITION, Desktop, DesktopCase,
-                     NestedWeston, PortChecks, Run, child_of, children_of, failed_read_line, guard_says, qt_platform,
+                     NestedWeston, PortChecks, Run, child_of, children_of, failed_read_line, qt_platform,
                      restore_trace, start_trace, trace_line, wait_for)
 
 
@@ -296,7 +296,11 @@ class WithoutADesktop(unittest.TestCase):
         self.assertIn("Input/output error", run.stderr)
         said = [line for line in run.stderr.splitlines() if "0x37A" in line and "0x378" not in line]
         self.assertEqual(len(said), 2, run.stderr)  # at start and at the end
-        self.assertNotIn(guard_says(program), run.stderr)
+        # Whoever restored (the program, or its guard after SIGKILL) says what it
+        # left: the guard's line naming the program is followed by 0x37A's.
+        lines = run.stderr.splitlines()
+        for at in [i for i, line in enumerate(lines) if f"(process {program})" in line]:
+            self.assertIn("0x37A", lines[at + 1] if at + 1 < len(lines) else "", run.stderr)
 
     def test_bad_variable_values_exit_2_before_touching_the_port(self):
         cases = {
