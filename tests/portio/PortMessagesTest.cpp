@@ -478,8 +478,12 @@ TEST(EveryProblem, HasARowInTheTable)
     std::set<Problem> covered;
     for (const FactsCase& c : kFactsCases)
         covered.insert(c.problem);
-    for (int problem = 0; problem <= static_cast<int>(Problem::NoRealPort); ++problem)
+    // Every problem has a name (nameOf's switch has no default), so the
+    // first number without one is past the last problem, however many are added.
+    int problem = 0;
+    for (; std::string(PortError::nameOf(static_cast<Problem>(problem))) != "Problem?"; ++problem)
         EXPECT_TRUE(covered.count(static_cast<Problem>(problem))) << PortError::nameOf(static_cast<Problem>(problem));
+    EXPECT_GT(problem, static_cast<int>(Problem::NoRealPort));
 }
 
 // Every failed call, whatever the resource and the error: the same shape.
