@@ -3,6 +3,7 @@
 
 #include "FixedWindowKeeper.h"
 #include "PortAccess.h"
+#include "PortMessages.h"
 
 #include <QFileInfo>
 #include <QIcon>
@@ -64,7 +65,7 @@ bool Application::Initialize(const std::optional<portio::PortError>& failure, co
 {
     // Those told on stderr ended the process before Qt started.
     if (failure) {
-        showMessage(QString::fromUtf8(failure->what()), true);
+        showMessage(QString::fromStdString(portio::describe(*failure).text()), true);
         return false;
     }
     if (!notice.empty())
@@ -94,7 +95,12 @@ void Application::Finish()
 
 void Application::ShowException(const std::exception& error)
 {
-    showMessage(QString::fromLocal8Bit(error.what()) + QLatin1Char('.'), true);
+    // A port's failure in the user's words; any other exception is a fault
+    // of the program's own, told as the library gives it.
+    if (const auto* refused = dynamic_cast<const portio::PortError*>(&error))
+        showMessage(QString::fromStdString(portio::describe(*refused).text()), true);
+    else
+        showMessage(QString::fromLocal8Bit(error.what()) + QLatin1Char('.'), true);
 }
 
 void Application::closeMessageBoxes()
@@ -115,7 +121,7 @@ void Application::showMessage(const QString& text, bool error, bool onStderr)
 {
     // Also on stderr, for whoever started the program from a terminal.
     if (onStderr)
-        std::fprintf(stderr, "%s: %s\n", qPrintable(title_), qPrintable(text));
+        std::fputs(portio::underName(title_.toStdString(), text.toStdString()).c_str(), stderr);
     if (endRequested_)
         return; // on the way out: a box would only hold the ending up
     QMessageBox box(error ? QMessageBox::Critical : QMessageBox::Warning, title_, text, QMessageBox::Ok);
@@ -131,7 +137,7 @@ void Application::showFault(const QString& text)
     // Port faults come from inside a click; one box at a time is enough, and
     // the window stays usable underneath it.
     if (showingFault_) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(title_), qPrintable(text));
+        std::fputs(portio::underName(title_.toStdString(), text.toStdString()).c_str(), stderr);
         return;
     }
     showingFault_ = true;

@@ -4,6 +4,7 @@
 #include "OwnedPort.h"
 #include "OwnerProcess.h"
 #include "ParPort.h"
+#include "PortMessages.h"
 #include "PrivilegeDrop.h"
 #include "ProgramName.h"
 
@@ -12,10 +13,11 @@
 
 namespace {
 
-void say(const std::string& line)
+// Each line of `text` under the program's name; nothing for no text.
+void say(const std::string& text)
 {
-    if (!line.empty())
-        std::fprintf(stderr, "%s: %s\n", portio::programName().c_str(), line.c_str());
+    if (!text.empty())
+        std::fputs(portio::underName(portio::programName(), text).c_str(), stderr);
 }
 
 portio::PortError privilegesKept(const std::string& why)
@@ -64,6 +66,6 @@ std::optional<int> WindowPort::refusedAtStart() const
 {
     if (!failure_ || !failure_->toldOnStderr())
         return std::nullopt;
-    say(failure_->what());
+    say(portio::describe(*failure_).text());
     return failure_->exitCode();
 }

@@ -1,6 +1,7 @@
 // The message handler and the held-back stderr while Qt starts.
 #include "PlatformStart.h"
 
+#include "PortMessages.h"
 #include "PortText.h"
 #include "PrintableText.h"
 #include "ProgramName.h"
@@ -73,16 +74,17 @@ portio::FileDescriptor PlatformStart::releaseStderr()
 
 std::string PlatformStart::failureMessage(const std::string& platform, const std::string& display)
 {
+    // Two lines, as every message: what is missing, then the fix.
     const std::string lead = "cannot open the window: ";
     if (!platform.empty() && platform.rfind("xcb", 0) != 0)
         return lead + "the Qt platform \"" + portio::printable(platform) +
-               "\" (QT_QPA_PLATFORM) cannot be started; unset QT_QPA_PLATFORM on a desktop, or use offscreen";
+               "\" (QT_QPA_PLATFORM) cannot be started\nunset QT_QPA_PLATFORM on a desktop, or use offscreen";
     if (display.empty())
-        return lead + "DISPLAY is not set, so there is no X display to show it on; start " + portio::programName() +
-               " from a desktop session (over ssh: ssh -X)";
+        return lead + "DISPLAY is not set, so there is no X display\nstart " + portio::programName() +
+               " from a desktop session; over ssh: ssh -X";
     return lead + "the X display " + portio::printable(display) +
-           " (DISPLAY) refuses the connection or is not running; over ssh use ssh -X, and under sudo keep "
-           "XAUTHORITY (sudo --preserve-env=XAUTHORITY)";
+           " (DISPLAY) refuses the connection or is not running\n"
+           "over ssh use ssh -X; under sudo keep XAUTHORITY: sudo --preserve-env=XAUTHORITY";
 }
 
 void PlatformStart::onMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -99,8 +101,8 @@ void PlatformStart::fail()
     // Qt's and the X library's own lines about it are dropped: this one
     // says what is missing.
     releaseStderr(); // and drops what was held
-    const std::string line =
-        portio::programName() + ": " + failureMessage(environment("QT_QPA_PLATFORM"), environment("DISPLAY")) + "\n";
+    const std::string line = portio::underName(portio::programName(),
+                                               failureMessage(environment("QT_QPA_PLATFORM"), environment("DISPLAY")));
     (void)!::write(STDERR_FILENO, line.data(), line.size());
     // What the program undoes goes the ordinary way (Tenvaro's port, with
     // its trace and any fault on stderr); then the process ends without

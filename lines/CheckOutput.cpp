@@ -2,6 +2,7 @@
 #include "CheckOutput.h"
 
 #include "JsonWriter.h"
+#include "PortMessages.h"
 #include "PortText.h"
 #include "PrintableText.h"
 #include "TimingFigures.h"
@@ -176,8 +177,7 @@ std::string text(const CheckReport& report)
         line(text, "lines", kUsbPrinterLines);
     }
     if (report.ports.empty() && report.cards.empty() && report.usbPrinters.empty())
-        text += "no parallel port, parallel card or USB printer adapter found (is parport_pc loaded? sudo modprobe "
-                "-a parport_pc ppdev)\n";
+        text += "no parallel port, parallel card or USB printer adapter found\n" + portio::noPortListed().fix + "\n";
     return text;
 }
 

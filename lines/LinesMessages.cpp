@@ -3,6 +3,7 @@
 
 #include "LineNames.h"
 #include "LinePins.h"
+#include "PortMessages.h"
 #include "PrintableText.h"
 
 #include <cerrno>
@@ -15,12 +16,6 @@ namespace {
 using portio::PinRole;
 
 // The names, as the pin table gives them.
-std::string outputForms()
-{
-    const std::string data(kDataByte.name);
-    return LineNames::dataRange() + ", " + data + "=BYTE, " + LineNames::names(PinRole::Output) + " (or " +
-           LineNames::otherLabels(PinRole::Output) + "), or pins " + LineNames::pinNumbers(true);
-}
 std::string lineForms()
 {
     const std::string data(kDataByte.name);
@@ -35,6 +30,12 @@ constexpr const char* kDurationForms = "a number with the unit us, ms or s, from
                                        "1.5s)";
 
 std::string quoted(std::string_view text) { return "\"" + portio::printable(text) + "\""; }
+
+// A refusal's two lines: what is wrong, then what is taken instead.
+std::string refusal(const std::string& problem, const std::string& fix) { return problem + "\n" + fix; }
+
+constexpr const char* kVerbs = "the commands are list, get, set, pulse, watch, session and check";
+constexpr const char* kLinesListed = "a line is a pin 1-17 or its name: tenvaro-lines --help lists them";
 
 } // namespace
 
@@ -81,58 +82,58 @@ std::string usage()
            "See tenvaro-lines(1).\n";
 }
 
-std::string noVerb() { return "no command given; the commands are list, get, set, pulse, watch, session and check"; }
+std::string noVerb() { return refusal("no command given", kVerbs); }
 
-std::string unknownVerb(std::string_view verb)
-{
-    return "unknown command " + quoted(verb) + "; the commands are list, get, set, pulse, watch, session and check";
-}
+std::string unknownVerb(std::string_view verb) { return refusal("unknown command " + quoted(verb), kVerbs); }
 
 std::string unknownOption(std::string_view option, std::string_view verb)
 {
-    return "unknown option " + quoted(option) + " for " + std::string(verb) +
-           " (set takes --for TIME or --keep, pulse --report, watch takes --interval TIME, --num-events N or "
-           "--idle-timeout TIME, check --json, --timing LINE, --count N, --loopback or --wiring A|B; "
-           "every "
-           "command takes --help)";
+    return refusal("unknown option " + quoted(option) + " for " + std::string(verb),
+                   "tenvaro-lines " + std::string(verb) + " --help lists its options");
 }
 
-std::string unknownLine(std::string_view text) { return "unknown line " + quoted(text) + "; a line is " + lineForms(); }
+std::string unknownLine(std::string_view text) { return refusal("unknown line " + quoted(text), kLinesListed); }
 
 std::string inputLine(std::string_view name, int pin, std::string_view verb)
 {
-    return std::string(name) + " (pin " + std::to_string(pin) + ") is a status input, which " + std::string(verb) +
-           " cannot drive; " + std::string(verb) + " takes the output lines " + outputForms();
+    return refusal(std::string(name) + ", pin " + std::to_string(pin) + ", is a status input, which " +
+                       std::string(verb) + " cannot drive",
+                   std::string(verb) + " takes the output lines only: tenvaro-lines --help lists them");
 }
 
 std::string badSetting(std::string_view text)
 {
-    return "bad setting " + quoted(text) + "; set takes LINE=LEVEL, such as D0=1, 17=off or DATA=0x2A";
+    return refusal("bad setting " + quoted(text), "set takes LINE=LEVEL, such as D0=1, 17=off or DATA=0x2A");
 }
 
-std::string badLevel(std::string_view text) { return "bad level " + quoted(text) + "; a level is " + kLevelForms; }
+std::string badLevel(std::string_view text)
+{
+    return refusal("bad level " + quoted(text), "a level is " + std::string(kLevelForms));
+}
 
-std::string badByte(std::string_view text) { return "bad byte " + quoted(text) + "; DATA takes " + kByteForms; }
+std::string badByte(std::string_view text)
+{
+    return refusal("bad byte " + quoted(text), "DATA takes " + std::string(kByteForms));
+}
 
 std::string badCount(std::string_view text, std::string_view option)
 {
-    return "bad count " + quoted(text) + "; " + std::string(option) + " takes a whole number from 1, such as 2";
+    return refusal("bad count " + quoted(text), std::string(option) + " takes a whole number from 1, such as 2");
 }
 
-std::string noToggle() { return "toggle needs at least one LINE, such as toggle D0"; }
+std::string noToggle() { return refusal("toggle needs at least one LINE", "such as toggle D0"); }
 
-std::string noSleep() { return "sleep needs a TIME, such as sleep 10ms"; }
+std::string noSleep() { return refusal("sleep needs a TIME", "such as sleep 10ms"); }
 
 std::string wholeNeedsValue(std::string_view verb)
 {
-    return std::string(verb) + " DATA needs its byte, such as " + std::string(verb) + " DATA=0x2A" +
-           (verb == "pulse" ? " 10ms" : "");
+    return refusal(std::string(verb) + " DATA needs its byte",
+                   "such as " + std::string(verb) + " DATA=0x2A" + (verb == "pulse" ? " 10ms" : ""));
 }
 
 std::string sessionHelp()
 {
-    return "commands: set LINE=LEVEL..., toggle LINE..., pulse LINE[=LEVEL] TIME, get [LINE...], sleep TIME, exit, "
-           "help";
+    return "set LINE=LEVEL..., toggle LINE..., pulse LINE[=LEVEL] TIME, get [LINE...], sleep TIME, exit, help";
 }
 
 std::string sessionEnded(SessionEnd why, int signal)
@@ -149,11 +150,14 @@ std::string sessionEnded(SessionEnd why, int signal)
     }
 }
 
-std::string badDuration(std::string_view text) { return "bad time " + quoted(text) + "; a time is " + kDurationForms; }
+std::string badDuration(std::string_view text)
+{
+    return refusal("bad time " + quoted(text), "a time is " + std::string(kDurationForms));
+}
 
-std::string noSettings() { return "set needs at least one LINE=LEVEL, such as D0=1"; }
+std::string noSettings() { return refusal("set needs at least one LINE=LEVEL", "such as set D0=1"); }
 
-std::string noPulse() { return "pulse needs a LINE and a TIME, such as pulse D0 10ms"; }
+std::string noPulse() { return refusal("pulse needs a LINE and a TIME", "such as pulse D0 10ms"); }
 
 std::string noOptionValue(std::string_view verb, std::string_view option)
 {
@@ -161,41 +165,45 @@ std::string noOptionValue(std::string_view verb, std::string_view option)
     const std::string value = option == "--timing"                              ? "a LINE, such as " + name + " D0"
                               : option == "--num-events" || option == "--count" ? "a number, such as " + name + " 2"
                                                                                 : "a TIME, such as " + name + " 10ms";
-    return std::string(verb) + "'s " + name + " needs " + value;
+    return refusal(std::string(verb) + "'s " + name + " needs its value", "give " + value);
 }
 
 std::string lineTooLong() { return "a line longer than 64 KiB, skipped"; }
 
 std::string extra(std::string_view verb, std::string_view text)
 {
-    return "unexpected argument " + quoted(text) + " after " + std::string(verb) + "'s arguments";
+    return refusal("unexpected argument " + quoted(text) + " after " + std::string(verb) + "'s arguments",
+                   "tenvaro-lines " + std::string(verb) + " --help lists what it takes");
 }
 
 std::string timingNeedsOneLine()
 {
-    return "check --timing writes one output line, not DATA: such as --timing D0 (only that line is written)";
+    return refusal("check --timing writes one output line, not DATA", "such as --timing D0");
 }
 
 std::string countWithoutTiming()
 {
-    return "--count is the number of writes of --timing, such as --timing D0 --count 1000";
+    return refusal("--count is the number of writes of --timing", "such as --timing D0 --count 1000");
 }
 
-std::string keepWithHold() { return "--keep and --for exclude each other: kept lines are never put back"; }
+std::string keepWithHold()
+{
+    return refusal("--keep and --for exclude each other: kept lines are never put back", "give one of them");
+}
 
 std::string sessionVerb(std::string_view verb)
 {
-    return "unknown command " + quoted(verb) + "; a session takes set, toggle, pulse, get, sleep, exit and help";
+    return refusal("unknown command " + quoted(verb), "a session takes set, toggle, pulse, get, sleep, exit and help");
 }
 
 std::string loopbackWithTiming()
 {
-    return "--loopback and --timing are two checks: run tenvaro-lines check once for each";
+    return refusal("--loopback and --timing are two checks", "run tenvaro-lines check once for each");
 }
 
 std::string badWiring(std::string_view text)
 {
-    return "unknown wiring " + quoted(text) + "; --wiring takes A (D0-D4 to the inputs, the default) or B";
+    return refusal("unknown wiring " + quoted(text), "--wiring takes A, the default, or B");
 }
 
 std::string checkStopped(int signal)
@@ -218,9 +226,9 @@ std::string ppdevAccess(const std::string& device, int error)
     if (error == 0)
         return "ppdev through " + name;
     if (error == ENOENT)
-        return "no ppdev: " + name + " is missing (sudo modprobe ppdev)";
+        return "no ppdev: " + name + " is missing: sudo modprobe ppdev";
     if (error == EACCES || error == EPERM)
-        return "no ppdev: " + name + " is not open to this user (join group lp: sudo adduser $USER lp)";
+        return "no ppdev: " + name + " is not open to this user: sudo adduser $USER lp";
     return "no ppdev: " + name + ": " + ::strerror(error);
 }
 
@@ -229,9 +237,6 @@ std::string directAccess(bool permitted)
     return permitted ? "direct (root or CAP_SYS_RAWIO)" : "no direct (needs root or CAP_SYS_RAWIO)";
 }
 
-std::string noPortsListed()
-{
-    return "the kernel lists no parallel port (is parport_pc loaded? sudo modprobe parport_pc)";
-}
+std::string noPortsListed() { return portio::noPortListed().text(); }
 
 } // namespace LinesMessages

@@ -1,7 +1,9 @@
 // Everything tenvaro-lines says in its own words, in one place: its usage,
-// why a command line is refused (with the forms it accepts), and how the
-// ports it lists can be reached. The port's own failures are told by the
-// port layer's messages. Text the user typed is shown made printable.
+// why a command line is refused (two lines: what is wrong, then the forms it
+// takes; a session's answer joins them), and how the ports it lists can be
+// reached. The port's own failures are told by the port layer's messages.
+// Text the user typed is shown made printable. The reasons behind a refusal
+// are in tenvaro-lines(1).
 #pragma once
 
 #include <string>

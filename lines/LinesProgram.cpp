@@ -14,6 +14,7 @@
 #include "PortChoice.h"
 #include "PortError.h"
 #include "PortList.h"
+#include "PortMessages.h"
 #include "PortTiming.h"
 #include "PrivilegeDrop.h"
 #include "ProgramName.h"
@@ -31,7 +32,11 @@ namespace {
 
 constexpr int kFailed = portio::PortError::exitCode(portio::PortError::Kind::Unavailable);
 
-void say(const std::string& message) { std::fprintf(stderr, "%s: %s\n", LinesMessages::kProgram, message.c_str()); }
+// Each line of `message` under the program's name.
+void say(const std::string& message)
+{
+    std::fputs(portio::underName(LinesMessages::kProgram, message).c_str(), stderr);
+}
 
 bool print(const std::string& line)
 {
@@ -231,7 +236,7 @@ int LinesProgram::run(const std::vector<std::string_view>& arguments)
     try {
         return carryOut(Command::fromArguments(arguments), signals);
     } catch (const portio::PortError& refused) {
-        say(refused.what());
+        say(portio::describe(refused).text());
         return exitCodeOf(refused);
     }
 }

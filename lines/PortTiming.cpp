@@ -7,6 +7,7 @@
 #include "PortError.h"
 #include "PortGuard.h"
 #include "PortLines.h"
+#include "PortMessages.h"
 
 #include <algorithm>
 
@@ -40,7 +41,7 @@ std::vector<PortTiming::Way> PortTiming::run(const std::vector<std::string>& way
             using Kind = portio::PortError::Kind;
             if (refused.kind() == Kind::BadConfiguration || refused.kind() == Kind::PrivilegesKept)
                 throw;
-            way.refused = refused.what();
+            way.refused = portio::describe(refused).oneLine();
         }
         // The port and its lock let go by this process and its guard alike,
         // so that the next way can take them.

@@ -3,6 +3,7 @@
 
 #include "LinesMessages.h"
 #include "PortError.h"
+#include "PortMessages.h"
 
 #include <cerrno>
 #include <unistd.h>
@@ -53,7 +54,7 @@ Session::Answer Session::answer(std::string_view line)
     try {
         Command::fromSessionWords(words_, parsed);
     } catch (const portio::PortError& refused) {
-        return {std::string("error: ") + refused.what()};
+        return {"error: " + portio::describe(refused).oneLine()};
     }
     // Worded only when needed: a session's command costs little more than
     // its register accesses.

@@ -195,7 +195,7 @@ void PortOwner::restore()
     const std::string leftAlone = left.empty() ? "" : portio::notRestoredMessage(left);
     backend_.reset(); // the port is free before anyone reads the line
     const std::string& program = portio::programName();
-    say(program + ": " + portio::guardRestoredMessage(program, clientPid_, leftAlone) + "\n");
+    say(portio::underName(program, portio::guardRestoredMessage(program, clientPid_, leftAlone)));
 }
 
 void PortOwner::say(const std::string& line)

@@ -9,6 +9,7 @@
 #include "PortChoice.h"
 #include "PortError.h"
 #include "PortLayout.h"
+#include "PortMessages.h"
 #include "PortText.h"
 #include "PrivilegeDrop.h"
 #include "SimulatedPort.h"
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -31,6 +33,12 @@ LaunchPlan stop(const QString& message, int exitCode)
     plan.message = message;
     plan.exitCode = exitCode;
     return plan;
+}
+
+// A refusal's lines on stderr, each under the program's name.
+QString toldOnStderr(const portio::Message& refused)
+{
+    return QString::fromStdString(portio::underName("tenvaro-pins", refused.text()));
 }
 
 // The file named, or the default one, whose name anyone can guess, so it is
@@ -59,9 +67,9 @@ LaunchPlan openSimulated(const QCommandLineParser& parser, const portio::ChosenP
         plan.source = std::make_unique<SimulatedPortFile>(file.path.toStdString(), port, file.links);
         return plan;
     } catch (const portio::PortError& e) {
-        return stop(QStringLiteral("tenvaro-pins: %1; set TENVARO_PORTIO_SIM (or --sim) to a writable file path\n")
-                        .arg(QString::fromStdString(e.what())),
-                    MonitorLauncher::kBadConfiguration);
+        portio::Message refused = portio::describe(e);
+        refused.fix = "set TENVARO_PORTIO_SIM or --sim to a writable file path";
+        return stop(toldOnStderr(refused), MonitorLauncher::kBadConfiguration);
     }
 }
 
@@ -82,7 +90,7 @@ portio::ChosenPort chosenPort()
 // this user's drives is read through that program's port owner; any other
 // directly.
 struct TakenPort {
-    std::string reason; // why it cannot be read
+    std::optional<portio::PortError> refused; // why it cannot be read
     std::unique_ptr<RegisterSource> source;
     DirectPortReader* direct = nullptr; // the source, when it reads directly
 };
@@ -100,7 +108,7 @@ TakenPort& directPort()
             port.direct = direct.get();
             port.source = std::move(direct);
         } catch (const portio::PortError& e) {
-            port.reason = e.what(); // a bad value: plan() refuses it before it asks for the port
+            port.refused = e; // a bad value: plan() refuses it before it asks for the port
         }
         return port;
     }();
@@ -111,9 +119,7 @@ LaunchPlan openDirect()
 {
     TakenPort& taken = directPort();
     if (!taken.source)
-        return stop(QStringLiteral("tenvaro-pins: cannot read the port directly: %1\n")
-                        .arg(QString::fromStdString(taken.reason)),
-                    MonitorLauncher::kPortUnavailable);
+        return stop(toldOnStderr(portio::describe(*taken.refused)), MonitorLauncher::kPortUnavailable);
     LaunchPlan plan;
     plan.source = std::move(taken.source);
     taken.direct = nullptr;
@@ -208,7 +214,7 @@ LaunchPlan MonitorLauncher::plan(const QStringList& arguments)
     try {
         port = chosenPort();
     } catch (const portio::PortError& e) {
-        return stop(QStringLiteral("tenvaro-pins: %1\n").arg(QString::fromStdString(e.what())), kBadConfiguration);
+        return stop(toldOnStderr(portio::describe(e)), kBadConfiguration);
     }
     if (parser.isSet(QStringLiteral("direct"))) {
         if (parser.isSet(QStringLiteral("sim")))

@@ -3,6 +3,7 @@
 
 #include "FixedWindowKeeper.h"
 #include "PortError.h"
+#include "PortMessages.h"
 
 #include "ConnectorView.h"
 #include "LoopbackRun.h"
@@ -126,7 +127,7 @@ void PinMonitor::toggleInput(int number)
     try {
         source_->writeStatus(*status);
     } catch (const portio::PortError& error) {
-        showWarning(QString::fromUtf8(error.what()) + QLatin1Char('.'));
+        showWarning(QString::fromStdString(portio::describe(error).text()));
     }
     refresh();
 }

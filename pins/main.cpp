@@ -3,6 +3,7 @@
 #include "MonitorLauncher.h"
 #include "PlatformStart.h"
 #include "PortError.h"
+#include "PortMessages.h"
 #include "ProgramName.h"
 #include "WaylandEnding.h"
 #include "WaylandLoss.h"
@@ -22,7 +23,7 @@ int main(int argc, char* argv[])
     try {
         qtReadsArguments = MonitorLauncher::beforeQt(argc, argv);
     } catch (const portio::PortError& refused) {
-        std::fprintf(stderr, "tenvaro-pins: %s\n", refused.what());
+        std::fputs(portio::underName("tenvaro-pins", portio::describe(refused).text()).c_str(), stderr);
         return refused.exitCode();
     }
     DesktopPlatform::preferX11();

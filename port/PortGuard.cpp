@@ -119,7 +119,7 @@ void sayRestored(const std::string& line)
 void sayUnguarded(int error)
 {
     const std::string& program = portio::programName();
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), portio::unguardedMessage(program, error).c_str());
+    std::fputs(portio::underName(program, portio::unguardedMessage(program, error)).c_str(), stderr);
 }
 
 } // namespace
@@ -134,7 +134,7 @@ void PortGuard::start(Restore restore, const std::string& leftAlone)
     portio::FileDescriptor guardEnd(ends[0]);
     portio::FileDescriptor windowEnd(ends[1]);
     const std::string& program = portio::programName();
-    const std::string line = program + ": " + portio::guardRestoredMessage(program, ::getpid(), leftAlone) + "\n";
+    const std::string line = portio::underName(program, portio::guardRestoredMessage(program, ::getpid(), leftAlone));
 
     // Blocked from before the fork, so that no handler of the window's runs
     // in the guard before it has dropped them.

@@ -2,6 +2,7 @@
 #include "PortAccess.h"
 
 #include "BackendSelector.h"
+#include "PortMessages.h"
 #include "PrivilegeDrop.h"
 #include "ProgramName.h"
 
@@ -14,10 +15,11 @@
 namespace portio {
 namespace {
 
-void say(const std::string& line)
+// Each line of `text` under the program's name; nothing for no text.
+void say(const std::string& text)
 {
-    if (!line.empty())
-        std::fprintf(stderr, "%s: %s\n", programName().c_str(), line.c_str());
+    if (!text.empty())
+        std::fputs(underName(programName(), text).c_str(), stderr);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The fault handler, and the faults already told.
 #include "FaultReport.h"
 
+#include "PortMessages.h"
 #include "ProgramName.h"
 
 #include <cstdio>
@@ -51,7 +52,7 @@ void reportFault(const std::string& message)
     if (handler)
         handler(message);
     else
-        std::fprintf(stderr, "%s: %s\n", programName().c_str(), message.c_str());
+        std::fputs(underName(programName(), message).c_str(), stderr);
 }
 
 void endFault(const std::string& message) { reported().erase(message); }

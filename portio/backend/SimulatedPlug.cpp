@@ -9,9 +9,8 @@
 namespace portio {
 namespace {
 
-constexpr const char* kForms = "give A or B (the wiring), optionally followed by one fault: ,crossed=LINE/LINE, "
-                               ",stuck-high=LINE or ,stuck-low=LINE, LINE a pin of one of the plug's wires, by "
-                               "number or name (such as A,crossed=D0/D1)";
+constexpr const char* kForms = "give the wiring A or B, then at most one fault: ,crossed=LINE/LINE, ,stuck-high=LINE "
+                               "or ,stuck-low=LINE";
 
 [[noreturn]] void refuse(std::string_view value, const std::string& why)
 {

@@ -6,7 +6,6 @@
 #include "PortLayout.h"
 #include "PortMessages.h"
 #include "PortText.h"
-#include "PrintableText.h"
 #include "PrivateDirectory.h"
 
 #include <cerrno>
@@ -82,8 +81,10 @@ std::optional<std::uint8_t> SimulatedPort::tryRead(std::uint32_t address)
     const ssize_t got = ::pread(fd_.get(), &value, 1, address - base_);
     if (got != 1) {
         const int error = errno;
-        readFault_ = got < 0 ? faultMessage("read", fileFacts(path_), error)
-                             : portMessage(PortError::Problem::Truncated, fileFacts(path_));
+        readFault_ =
+            got < 0 ? faultMessage("read", fileFacts(path_), error)
+                    : describe(PortError(PortError::Kind::Unavailable, PortError::Problem::Truncated, fileFacts(path_)))
+                          .text();
         reportFault(readFault_);
         return std::nullopt;
     }
@@ -108,8 +109,7 @@ void SimulatedPort::write(std::uint32_t address, std::uint8_t value)
     // A removed file still takes writes, but nobody can see them any more.
     struct stat status = {};
     if (::fstat(fd_.get(), &status) == 0 && status.st_nlink == 0)
-        reportFault("the simulated port's file " + printable(path_) +
-                    " was removed, so this pin change reaches no one; restart Tenvaro to make a new one");
+        reportFault(removedFileMessage(path_));
 }
 
 void SimulatedPort::emergencyWrite(std::uint32_t address, std::uint8_t value) noexcept

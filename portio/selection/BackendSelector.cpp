@@ -189,7 +189,7 @@ Selection automatic(std::unique_ptr<PortLock> lock, const Request& request)
         std::unique_ptr<PortBackend> backend = viaPpdev(request);
         return locked(std::move(lock), std::move(backend));
     } catch (const PortError& e) {
-        ppdev = e.what();
+        ppdev = describe(e).problem;
         ppdevFailure = std::make_shared<const PortError>(e);
         held = e.kind() == Kind::Held;
     }
@@ -207,7 +207,7 @@ Selection automatic(std::unique_ptr<PortLock> lock, const Request& request)
             std::unique_ptr<PortBackend> backend = viaDirect(request);
             return lockedDirect(std::move(lock), std::move(backend));
         } catch (const PortError& e) {
-            direct = e.what();
+            direct = describe(e).problem;
         }
     }
 

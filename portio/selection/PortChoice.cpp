@@ -31,14 +31,15 @@ bool allOf(const std::string& text, int (*is)(int))
 
 // `device`: the well-formed device name given, when it is the port that is
 // missing rather than the value that is wrong.
-[[noreturn]] void reject(const std::string& value, const std::string& why, const std::string& device = {})
+[[noreturn]] void reject(const std::string& value, const std::string& why, const std::string& device = {},
+                         const std::string& fix = {})
 {
     // `why` is this variable's own rule, worded beside the forms it takes.
     PortFacts facts;
     facts.device = device;
     facts.variable = PortChoice::kVariable;
     facts.value = value;
-    facts.detail = why + "; give " + PortChoice::kForms;
+    facts.detail = why + "; " + (fix.empty() ? "give " + std::string(PortChoice::kForms) : fix);
     throw PortError(PortError::Kind::BadConfiguration, PortError::Problem::BadValue, facts);
 }
 
@@ -68,9 +69,7 @@ std::string listedPorts(const ParportDirectory& directory)
     std::string text;
     for (const ParportDirectory::Port& port : directory.listing())
         text += (text.empty() ? "" : ", ") + port.name + " at " + hexAddress(port.base);
-    return text.empty() ? "the kernel lists no parallel port at all (load the parport_pc and ppdev modules: "
-                          "sudo modprobe -a parport_pc ppdev)"
-                        : "the kernel lists " + text;
+    return text.empty() ? noPortListed().problem : "the kernel lists " + text;
 }
 
 } // namespace
@@ -87,18 +86,18 @@ ChosenPort PortChoice::parse(const char* value, const ParportDirectory& director
             reject(text,
                    "is above " + hexAddress(kHighestBase) + ", so the port's registers would not fit below 0x10000");
         if (*base % kBaseAlignment != 0)
-            reject(text, "is not a multiple of 4, so it is no port's base (0x37A is the control register of the "
-                         "port at 0x378)");
+            reject(text, "is not a multiple of 4, so it is no port's base");
         return ChosenPort(*base);
     }
     if (startsWith(text, "0x") || startsWith(text, "0X"))
         reject(text, "is not a number in hex");
     std::string device = deviceName(text);
     if (device.empty())
-        reject(text, "is neither a base address in hex (which starts with 0x) nor a ppdev device");
+        reject(text, "is neither a base address in hex nor a ppdev device");
     const std::optional<std::uint32_t> base = directory.baseOf(device);
     if (!base)
-        reject(text, "names no parallel port the kernel lists (" + listedPorts(directory) + ")", device);
+        reject(text, "names no parallel port: " + listedPorts(directory), device,
+               directory.listing().empty() ? noPortListed().fix : std::string());
     return ChosenPort(*base, std::move(device));
 }
 

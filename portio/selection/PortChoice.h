@@ -30,8 +30,7 @@ struct PortChoice {
     static constexpr std::uint32_t kHighestBase = PortLayout::kHighestBase;
     static constexpr std::uint32_t kBaseAlignment = PortLayout::kBaseAlignment;
     static constexpr const char* kForms =
-        "a base address in hex from 0x0000 to 0xFFF8 and a multiple of 4 (such as 0x378, 0x278 or 0xD010) "
-        "or a ppdev device (parport1 or /dev/parport1)";
+        "a base in hex, a multiple of 4 up to 0xFFF8, such as 0x378, or a device such as parport1";
 
     // `value` as the environment gives it (null when unset). Looks a device
     // up in `directory`. Throws PortError (BadConfiguration) when the value

@@ -1,10 +1,11 @@
 // The one way a failure is told below the window: what kind of failure it
 // is decides how the program ends (see exitCode and toldOnStderr), what went
 // wrong is its problem, the system's error code and the facts it is about
-// (the port, the device, the file, the holder). The user's sentence is made
-// from those in one place, PortMessages, when the error is made. Failures
-// after start, in the byte-wide port operations, go through the fault report
-// instead (see FaultReport.h).
+// (the port, the device, the file, the holder). It carries no sentence: the
+// program that shows it words it there, with PortMessages' describe().
+// what() is a technical summary for logs and test output, never shown to a
+// user. Failures after start, in the byte-wide port operations, go through
+// the fault report instead (see FaultReport.h).
 #pragma once
 
 #include <cstdint>
@@ -72,7 +73,8 @@ struct PortFacts {
     long fileOwner = -1;               // the uid of another user's file (or link); -1: this user's
     unsigned long names = 0;           // the names (hard links) of a link of this user's
     std::string variable, value;       // a variable set wrong, and its value
-    std::string detail;                // already worded: by a lower layer (privilege drop) or a program's own messages
+    std::string detail;                // already worded: by a lower layer (privilege drop) or a program's own messages;
+                                       // for BadValue "why; what it takes", for ProgramWords "problem\nfix"
     Setting setting = Setting::None;
     std::vector<ListedPort> otherPorts;      // the ports there are instead
     std::vector<UnlistedCard> unlistedCards; // PCI cards whose port the driver has not taken
@@ -87,7 +89,7 @@ public:
         PrivilegesKept,   // borrowed root could not be given up: a line on stderr, exit 1
         Unavailable,      // the port (or a file it needs) cannot be had: a message box, exit 1
         Held,             // others (a driver) are registered on the port: as Unavailable
-        InUse,            // another Tenvaro holds the port's lock: as Unavailable, naming its process
+        InUse,            // another of the programs holds the port's lock: as Unavailable, naming its process
     };
 
     enum class Problem {
@@ -99,7 +101,7 @@ public:
         BlindTable,     // /proc/ioports hides the owners and the parport driver lists no port at base
         ForeignRange,   // another driver has first..last, among base's registers: owner
         EmptyBus,       // nothing answers at base
-        InUse,          // another Tenvaro holds the port's lock: base (or path for a simulated port), holderPid
+        InUse,          // another of the programs holds the port's lock: base (or path for a simulated port), holderPid
         NoLock,         // the port (base) cannot be locked: cause, the lock's own failure
         Locked,         // another process holds the lock file path: holderPid
         NoSharedLock,   // the shared lock path cannot be had, and direct access is never without it
@@ -123,6 +125,9 @@ public:
     };
 
     PortError(Kind kind, Problem problem, PortFacts facts = {}, std::error_code code = {});
+
+    // The problem's name, as the code spells it ("NoPort"): for the technical summary.
+    static const char* nameOf(Problem problem);
 
     // A failed system call: `operation` on `facts`' path, device or base.
     static PortError systemCall(Kind kind, std::string operation, PortFacts facts, int error);

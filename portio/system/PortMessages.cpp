@@ -1,4 +1,6 @@
-// Every failure's sentence, worded once from its problem, facts and code.
+// Every failure's two lines, worded from its problem, facts and code where
+// it is shown. Each line stays near 100 characters; the why behind a fix is
+// in the manual pages.
 #include "PortMessages.h"
 
 #include "PortLayout.h"
@@ -6,7 +8,7 @@
 #include "PrintableText.h"
 #include "ProgramName.h"
 
-#include <cctype>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -16,6 +18,10 @@ namespace {
 
 using Problem = PortError::Problem;
 
+constexpr const char* kLoadModules = "load the port's drivers: sudo modprobe -a parport_pc ppdev";
+constexpr const char* kJoinLp = "use ppdev instead: sudo adduser $USER lp, then log in again";
+constexpr const char* kChooseBase = "set TENVARO_PORT to the parallel port's base in hex, such as TENVARO_PORT=0x378";
+
 std::string joined(const std::vector<std::string>& parts)
 {
     std::string text;
@@ -24,43 +30,42 @@ std::string joined(const std::vector<std::string>& parts)
     return text;
 }
 
-const char* permissionFix(Resource resource)
+std::string seeManual() { return "see " + programName() + "(1), section DIAGNOSTICS"; }
+
+std::string permissionFix(Resource resource)
 {
     switch (resource) {
     case Resource::ParportDevice:
-        return "add yourself to group lp (sudo adduser $USER lp) and log in again";
+        return "join group lp: sudo adduser $USER lp, then log in again";
     case Resource::IoPermission:
         // Root refused too: the kernel is locked down (as with Secure Boot).
         if (::geteuid() == 0)
-            return "the kernel refuses direct port access even to root (it is locked down, e.g. under Secure "
-                   "Boot); use the ppdev way (group lp) instead";
-        return "direct port access needs root or the CAP_SYS_RAWIO capability; "
-               "use the ppdev way (group lp) instead";
+            return "the kernel is locked down, as under Secure Boot: use ppdev (group lp) instead";
+        return "direct access needs root or CAP_SYS_RAWIO; " + std::string(kJoinLp);
     case Resource::Process:
-        return nullptr;
+        return "close some programs: the process limit or the memory is used up";
     case Resource::File:
-        break;
+        return "check the permissions of the file and of its directory";
     }
-    return "check the permissions of the file and of its directory";
+    return seeManual();
 }
 
-const char* missingFix(Resource resource)
+std::string missingFix(Resource resource)
 {
     switch (resource) {
     case Resource::ParportDevice:
-        return "load the parport_pc and ppdev modules (sudo modprobe -a parport_pc ppdev), "
-               "or this machine has no parallel port there";
+        return kLoadModules;
     case Resource::IoPermission:
     case Resource::Process:
-        return nullptr; // names no path
+        return seeManual(); // names no path
     case Resource::File:
-        break;
+        return "check that the path exists";
     }
-    return "check that the path exists";
+    return seeManual();
 }
 
 // The fix follows the resource the call reached for, never the path's text.
-const char* fixFor(Resource resource, int error)
+std::string fixFor(Resource resource, int error)
 {
     switch (error) {
     case EACCES:
@@ -68,14 +73,14 @@ const char* fixFor(Resource resource, int error)
         return permissionFix(resource);
     case ENOSYS:
         if (resource == Resource::IoPermission)
-            return "this kernel or sandbox refuses direct port access; use the ppdev way (group lp)";
-        return nullptr;
+            return "this kernel or sandbox refuses direct access: use ppdev, group lp, instead";
+        return seeManual();
     case ENOENT:
     case ENODEV:
     case ENXIO:
         return missingFix(resource);
     case EBUSY:
-        return "another program is using it; close that program first";
+        return "another program is using it: close that program first";
     case EROFS:
         return "choose a file on a writable file system";
     case ENOSPC:
@@ -85,11 +90,9 @@ const char* fixFor(Resource resource, int error)
         return "give the path of a file, not of a directory";
     case EAGAIN:
     case ENOMEM:
-        if (resource == Resource::Process)
-            return "the user's process limit or the machine's memory is used up; close some programs";
-        return nullptr;
+        return "close some programs: the process limit or the memory is used up";
     default:
-        return nullptr;
+        return seeManual();
     }
 }
 
@@ -103,7 +106,7 @@ std::string fileName(const PortFacts& facts)
 std::string action(const std::string& operation, const PortFacts& facts)
 {
     if (facts.resource == Resource::IoPermission && facts.base)
-        return operation + " " + hexAddress(*facts.base) + " directly (ioperm)";
+        return operation + " " + hexAddress(*facts.base) + " directly";
     std::string text = operation;
     const std::string object = !facts.path.empty()     ? fileName(facts)
                                : !facts.device.empty() ? printable(facts.device)
@@ -111,16 +114,16 @@ std::string action(const std::string& operation, const PortFacts& facts)
     if (!object.empty())
         text += " " + object;
     if (!facts.via.empty())
-        text += " through " + facts.via + " (/proc must be mounted)";
+        text += " through " + facts.via;
     return text;
 }
 
-std::string systemCallMessage(const std::string& operation, const PortFacts& facts, int error)
+Message systemCall(const std::string& operation, const PortFacts& facts, int error)
 {
-    std::string message = "cannot " + action(operation, facts) + ": " + std::strerror(error);
-    if (const char* fix = fixFor(facts.resource, error))
-        message += " (" + std::string(fix) + ")";
-    return message;
+    std::string fix = fixFor(facts.resource, error);
+    if (!facts.via.empty() && (error == ENOENT || error == ENXIO))
+        fix = "mount the kernel's /proc on /proc";
+    return {"cannot " + action(operation, facts) + ": " + std::strerror(error), fix, {}};
 }
 
 // The port a lock or a message is about.
@@ -131,239 +134,272 @@ std::string portName(const PortFacts& facts)
     return "the parallel port at " + hexAddress(facts.base.value_or(0));
 }
 
-std::string noPortMessage(std::uint32_t base, const std::vector<std::uint32_t>& listed)
+Message noPort(std::uint32_t base, const std::vector<std::uint32_t>& listed)
 {
-    std::string message = "no parallel port at " + hexAddress(base) + ": ";
+    const std::string missing = "no parallel port at " + hexAddress(base) + ": ";
     if (listed.empty()) {
-        message += "the kernel lists no parallel port at all";
-    } else {
-        std::vector<std::string> bases;
-        for (std::uint32_t other : listed)
-            bases.push_back(hexAddress(other));
-        // The driver is loaded and found those; a port of its own there
-        // is what is missing, or the choice of another one.
-        return message + "the kernel lists ports at " + joined(bases) + " only (this machine has no parallel port " +
-               "there; choose one of those with " + kPortVariable + ")";
+        Message none = noPortListed();
+        none.problem = missing + none.problem;
+        return none;
     }
-    return message + " (load the parport_pc and ppdev modules: sudo modprobe -a parport_pc ppdev; "
-                     "or this machine has no parallel port there)";
+    std::vector<std::string> bases;
+    for (std::uint32_t other : listed)
+        bases.push_back(hexAddress(other));
+    return {missing + "the kernel lists ports at " + joined(bases) + " only",
+            "choose one with " + std::string(kPortVariable) + ", such as " + kPortVariable + "=" + bases.front(),
+            {}};
 }
 
-std::string portHeldMessage(std::uint32_t base, const std::string& device, const std::vector<std::string>& holders)
+Message portHeld(const PortFacts& facts)
 {
-    const std::string who = holders.empty() ? "another driver or program" : joined(holders);
+    const std::string who = facts.holders.empty() ? "another driver or program" : joined(facts.holders);
     // The printer driver is no obstacle while idle (the claim is made
     // beside it); only a print job being sent is.
-    std::string fix = "close that program first";
-    for (const std::string& holder : holders) {
+    std::string fix = "close that program first, then try again";
+    for (const std::string& holder : facts.holders) {
         if (holder.find("lp printer driver") != std::string::npos && holder.find("printing") != std::string::npos)
             fix = "wait until the printer has been sent its job, then start " + programName() + " again";
     }
-    return "cannot claim the parallel port at " + hexAddress(base) + " through " + device + ": it is held by " + who +
-           " (" + fix + ")";
+    return {"the parallel port at " + hexAddress(facts.base.value_or(0)) + " on " + printable(facts.device) +
+                " is held by " + who,
+            fix,
+            {}};
 }
 
-std::string systemRangeMessage(std::uint32_t base)
+Message inUse(const PortFacts& facts)
 {
-    return hexAddress(base) +
-           " lies among the PC's own system devices (0x0000-0x00FF: the DMA, interrupt, "
-           "timer and keyboard controllers; 0x0CF8-0x0CFF: the PCI configuration ports), where no parallel port "
-           "is, so Tenvaro never reads or writes it directly; set TENVARO_PORT to the port's base in hex "
-           "(/proc/sys/dev/parport/*/base-addr lists it in decimal: 888 is 0x378)";
+    std::string who = "another program";
+    if (facts.holderPid > 0)
+        who = "process " + std::to_string(facts.holderPid) +
+              (facts.holderName.empty() ? "" : " (" + printable(facts.holderName) + ")");
+    return {portName(facts) + " is in use by " + who, "close that program first, then try again", {}};
 }
 
-std::string foreignRangeMessage(std::uint32_t base, const std::string& owner, std::uint32_t first, std::uint32_t last)
+// A failure told through the one it comes from: that one's two lines.
+Message fromCause(const PortFacts& facts, const std::string& otherwise)
 {
-    return hexAddress(base) + " belongs to " + printable(owner) + ": the kernel gave " + hexAddress(first) + "-" +
-           hexAddress(last) +
-           " to it (/proc/ioports), and it is no parallel port, so Tenvaro never reads or writes "
-           "it directly; set TENVARO_PORT to the parallel port's base in hex (/proc/sys/dev/parport/*/base-addr "
-           "lists it in decimal: 888 is 0x378)";
+    if (facts.cause)
+        return describe(*facts.cause);
+    return {otherwise, seeManual(), {}};
 }
 
-std::string directHeldMessage(std::uint32_t base, const std::vector<std::string>& holders)
+// "TENVARO_PORT=x is not a number in hex; give ...": the variable's own
+// rule, then the forms it takes.
+Message badValue(const PortFacts& facts)
 {
-    return "the parallel port at " + hexAddress(base) + " is held by " + joined(holders) +
-           " through the kernel's parport driver, so Tenvaro does not reach its registers directly, which would "
-           "drive over that session (close that program first)";
-}
-
-std::string blindTableMessage(std::uint32_t base)
-{
-    return "direct access to " + hexAddress(base) +
-           " is refused: /proc/ioports shows who owns the I/O ports only to root (CAP_SYS_ADMIN), and the "
-           "parport driver lists no parallel port there, so Tenvaro cannot tell whether another device's "
-           "registers (a serial port's) lie at that address; use ppdev (modules parport_pc and ppdev, and the "
-           "user in group lp), or start it as root through sudo";
-}
-
-std::string emptyBusMessage(std::uint32_t base)
-{
-    return "no parallel port answers at " + hexAddress(base) +
-           ": its registers all read 0xFF (this machine has no parallel port there; check the "
-           "port is enabled in the firmware set-up)";
-}
-
-std::string inUseMessage(const std::string& port, long pid, const std::string& name)
-{
-    std::string who = "another Tenvaro";
-    if (pid > 0)
-        who = "process " + std::to_string(pid) + (name.empty() ? "" : " (" + printable(name) + ")");
-    return port + " is already in use by " + who + " (close that one first; only one Tenvaro may drive a port)";
-}
-
-std::string noLockMessage(const std::string& port, const std::string& why)
-{
-    return port + " cannot be locked (" + why +
-           "), and Tenvaro drives a port only while it holds its lock, so "
-           "that no second Tenvaro drives it at the same time";
-}
-
-std::string lockedMessage(const PortFacts& facts)
-{
-    return printable(facts.path) + " is locked by " +
-           (facts.holderPid > 0 ? "process " + std::to_string(facts.holderPid) : std::string("another process"));
+    const std::string assignment = facts.variable + "=" + printable(facts.value) + " ";
+    const std::size_t split = facts.detail.find("; ");
+    if (split == std::string::npos)
+        return {assignment + facts.detail, "see " + programName() + "(1), section ENVIRONMENT", {}};
+    return {assignment + facts.detail.substr(0, split), facts.detail.substr(split + 2), {}};
 }
 
 std::string strangerOf(const PortFacts& facts)
 {
     if (facts.fileOwner >= 0)
-        return "it belongs to uid " + std::to_string(facts.fileOwner);
-    return "it has " + std::to_string(facts.names) + " names, so a copy of it may have been linked there";
+        return "belongs to uid " + std::to_string(facts.fileOwner);
+    return "has " + std::to_string(facts.names) + " names";
 }
 
-std::string fileMessage(Problem problem, const PortFacts& facts)
+// The problem's own two lines, before the variable it came through adds
+// its part.
+Message plain(const PortError& error)
 {
-    const std::string name = fileName(facts);
-    switch (problem) {
-    case Problem::NotRegularFile:
-        return name + " is " + facts.fileType + ", not a regular file";
-    case Problem::OthersFile:
-        return name + " belongs to another user (uid " + std::to_string(facts.fileOwner) +
-               "); Tenvaro writes only its own user's files";
-    case Problem::LinkInShared:
-        return name + " is a symbolic link, not a regular file (in a shared directory no link is followed)";
-    case Problem::LinkThrough:
-        return name + " goes through the symbolic link " + printable(facts.link) +
-               ", which someone else may have put there (it lies in a directory others may write, and " +
-               strangerOf(facts) + "), so Tenvaro does not follow it; give the path of its target (" +
-               printable(facts.target) + ") instead";
-    case Problem::DanglingLink:
-        return name + " is the symbolic link " + printable(facts.link) + " to " + printable(facts.target) +
-               ", which does not exist; Tenvaro makes a new file only under its own name, never through a "
-               "link: give the path of the link's target instead";
-    case Problem::SecondName:
-        return name + " has " + std::to_string(facts.names) + " names and " + printable(facts.link) +
-               " lies in a directory others may write, so that name may be a hard link someone else made to "
-               "another of your files; Tenvaro does not write through it: give a file with one name, or one in "
-               "a directory only you may write";
-    case Problem::ProcElsewhere:
-        return "cannot open " + name + ": " + facts.via + " leads elsewhere (/proc is not the kernel's)";
-    case Problem::Oversized:
-        return name + " is longer than a port's three registers, so it is some other file; give a new file or "
-                      "a simulated port's";
-    default:
-        return "";
-    }
-}
-
-std::string plainMessage(Problem problem, const PortFacts& facts, const std::error_code& code)
-{
+    const PortFacts& facts = error.facts();
     const std::uint32_t base = facts.base.value_or(0);
-    switch (problem) {
+    const std::string at = hexAddress(base);
+    const std::string name = fileName(facts);
+    switch (error.problem()) {
     case Problem::SystemCall:
-        return systemCallMessage(facts.operation, facts, code.value());
+        return systemCall(facts.operation, facts, error.code().value());
     case Problem::NoPort:
-        return noPortMessage(base, facts.listed);
+        return noPort(base, facts.listed);
     case Problem::Held:
-        return portHeldMessage(base, printable(facts.device), facts.holders);
+        return portHeld(facts);
     case Problem::SystemRange:
-        return systemRangeMessage(base);
+        return {at + " lies among the PC's own devices, where no parallel port is", kChooseBase, {}};
     case Problem::ForeignRange:
-        return foreignRangeMessage(base, facts.owner, facts.first, facts.last);
+        return {at + " belongs to " + printable(facts.owner) + ", which has " + hexAddress(facts.first) + "-" +
+                    hexAddress(facts.last) + ": it is no parallel port",
+                kChooseBase,
+                {}};
     case Problem::EmptyBus:
-        return emptyBusMessage(base);
+        return {"no parallel port answers at " + at + ": its registers all read 0xFF",
+                "enable the port in the firmware set-up, or choose another with " + std::string(kPortVariable),
+                {}};
     case Problem::InUse:
-        return inUseMessage(portName(facts), facts.holderPid, facts.holderName);
+        return inUse(facts);
     case Problem::DirectHeld:
-        return directHeldMessage(base, facts.holders);
+        return {"the parallel port at " + at + " is held by " + joined(facts.holders) + " through its driver",
+                "close that program first: direct access would drive over it",
+                {}};
     case Problem::BlindTable:
-        return blindTableMessage(base);
+        return {"direct access to " + at + " refused: no driver lists a port there, and only root sees the owners",
+                "use ppdev (sudo modprobe -a parport_pc ppdev, group lp), or start it through sudo",
+                {}};
     case Problem::NoSharedLock:
-        return noSharedLockReason(facts.path) +
-               ", and direct access is never without it, since nothing else keeps another user's direct access off "
-               "the port";
+        return {"the " + noSharedLockReason(facts.path) + ", and direct access needs it",
+                "make it: sudo systemd-tmpfiles --create",
+                {}};
     case Problem::NoLock:
-        return noLockMessage(portName(facts), facts.cause ? facts.cause->what() : "");
+        return fromCause(facts, "cannot lock " + portName(facts));
     case Problem::Locked:
-        return lockedMessage(facts);
+        return {printable(facts.path) + " is locked by " +
+                    (facts.holderPid > 0 ? "process " + std::to_string(facts.holderPid) : "another process"),
+                "close that program first, then try again",
+                {}};
+    case Problem::NotRegularFile:
+        return {name + " is " + facts.fileType + ", not a regular file", "give the path of a regular file", {}};
+    case Problem::OthersFile:
+        return {name + " belongs to another user, uid " + std::to_string(facts.fileOwner),
+                "give a file of your own: " + programName() + " writes only its user's files",
+                {}};
+    case Problem::LinkInShared:
+        return {name + " is a symbolic link in a directory others may write",
+                "give the path of the link's target instead",
+                {}};
+    case Problem::LinkThrough:
+        return {name + " goes through " + printable(facts.link) + ", which " + strangerOf(facts) +
+                    ", in a shared directory",
+                "give the path of its target instead: " + printable(facts.target),
+                {}};
+    case Problem::DanglingLink:
+        return {name + " is a symbolic link to " + printable(facts.target) + ", which does not exist",
+                "give the path of the link's target instead: a new file is made only under its own name",
+                {}};
+    case Problem::SecondName:
+        return {name + " has " + std::to_string(facts.names) + " names, in a directory others may write",
+                "give a file with one name, or one in a directory only you may write",
+                {}};
+    case Problem::ProcElsewhere:
+        return {"cannot open " + name + ": " + facts.via + " leads elsewhere", "mount the kernel's /proc on /proc", {}};
+    case Problem::Oversized:
+        return {name + " is longer than a port's three registers, so it is some other file",
+                "give a new file, or a simulated port's",
+                {}};
     case Problem::Truncated:
-        return "cannot read the simulated port " + printable(facts.path) + ": the file was truncated";
+        return {"cannot read the simulated port " + printable(facts.path) + ": the file was truncated",
+                "give a new file, or delete this one: a new one is made",
+                {}};
     case Problem::BadValue:
-        return facts.variable + "=" + printable(facts.value) + " " + facts.detail;
+        return badValue(facts);
     case Problem::UnknownBackend:
-        return facts.variable + "=" + printable(facts.value) + " is not a port backend; use one of: " + facts.detail;
+        return {facts.variable + "=" + printable(facts.value) + " is not a port backend",
+                "use one of: " + facts.detail,
+                {}};
     case Problem::PrivilegesKept:
         // Tenvaro names the port it has not touched; the pin monitor has none.
-        return facts.detail + ", so it ends here instead of opening its window with them" +
-               (facts.base ? "; nothing was written to the port" : "");
+        return {facts.detail + (facts.base ? ": nothing was written to the port" : ""),
+                "start it as your own user, or through sudo or pkexec",
+                {}};
     case Problem::NoPortIo:
-        return "direct port access exists only on x86 PCs";
-    case Problem::ProgramWords:
-        return facts.detail;
-    case Problem::InputsReadOnly:
-        return "the inputs of a real port are set by what is attached to it";
-    case Problem::NoOwnerProgram:
-        return "cannot start the port's owner: no " + printable(facts.path) +
-               " (or, when privileged, none of root's)\nReinstall the package, or keep tenvaro-owner beside the program";
-    case Problem::NoRealPort:
-        // Why there is no port (with its own fix), then why the simulated
-        // one does not stand in.
-        return (facts.cause ? std::string(facts.cause->what()) : "no parallel port at " + hexAddress(base)) +
-               "; nothing was driven: the simulated port stands in only when TENVARO_PORTIO=sim asks for it";
-    default:
-        return fileMessage(problem, facts);
+        return {"direct port access exists only on x86 PCs", kJoinLp, {}};
+    case Problem::ProgramWords: {
+        // The program's own two lines, made by its messages.
+        const std::size_t split = facts.detail.find('\n');
+        if (split == std::string::npos)
+            return {facts.detail, "", {}};
+        return {facts.detail.substr(0, split), facts.detail.substr(split + 1), {}};
     }
+    case Problem::InputsReadOnly:
+        return {"the inputs of a real port are set by what is attached to it",
+                "toggle inputs on a simulated port only (tenvaro-pins --sim)",
+                {}};
+    case Problem::NoOwnerProgram:
+        return {"cannot start the port's owner: no " + printable(facts.path) + ", or not root's when privileged",
+                "reinstall the package, or keep tenvaro-owner beside the program",
+                {}};
+    case Problem::NoRealPort:
+        // Why there is no port, with its own fix; that the simulated port
+        // stands in only when asked for is the manual's.
+        return fromCause(facts, "no parallel port at " + at);
+    }
+    return {"failed: " + std::string(error.what()), seeManual(), {}};
 }
 
 } // namespace
 
 std::error_code systemError(int error) { return {error, std::generic_category()}; }
 
-std::string portMessage(Problem problem, const PortFacts& facts, const std::error_code& code)
+std::vector<std::string> Message::lines() const
 {
-    std::string plain = plainMessage(problem, facts, code);
+    std::vector<std::string> all{problem};
+    if (!fix.empty())
+        all.push_back(fix);
+    all.insert(all.end(), list.begin(), list.end());
+    return all;
+}
+
+std::string Message::text() const
+{
+    std::string joinedLines;
+    for (const std::string& line : lines())
+        joinedLines += (joinedLines.empty() ? "" : "\n") + line;
+    return joinedLines;
+}
+
+std::string Message::oneLine() const { return fix.empty() ? problem : problem + "; " + fix; }
+
+Message describe(const PortError& error)
+{
+    Message message = plain(error);
+    const PortFacts& facts = error.facts();
+    // A failed call's fix is the variable's; a refused file's own fix (the
+    // link's target to give instead) stays.
+    const bool failedCall = error.problem() == Problem::SystemCall;
     switch (facts.setting) {
     case Setting::None:
         break;
-    case Setting::Backend: {
-        std::string message = "TENVARO_PORTIO=" + facts.value + ": " + plain;
-        for (const std::string& sentence :
-             {otherPortsMessage(facts.otherPorts), unlistedCardMessage(facts.unlistedCards),
-              usbPrinterMessage(facts.usbPrinters)}) {
-            if (!sentence.empty())
-                message += "; " + sentence;
-        }
-        return message;
-    }
+    case Setting::Backend:
+        message.problem = "TENVARO_PORTIO=" + facts.value + ": " + message.problem;
+        message.list = insteadList(facts.otherPorts, facts.unlistedCards, facts.usbPrinters);
+        break;
     case Setting::SimulatedLocation:
-        return plain + "; set TENVARO_PORTIO_SIM to a writable file path";
+        if (failedCall)
+            message.fix = "set TENVARO_PORTIO_SIM to a writable file path";
+        break;
     case Setting::SimulatedFile:
-        return plain + "; set TENVARO_PORTIO_SIM to a regular file in a writable directory";
+        if (failedCall)
+            message.fix = "set TENVARO_PORTIO_SIM to a regular file in a writable directory";
+        break;
     case Setting::Trace:
-        return "TENVARO_PORTIO_TRACE: " + plain + "; give a regular file in a writable directory, or leave it unset";
+        message.problem = "TENVARO_PORTIO_TRACE: " + message.problem;
+        if (failedCall)
+            message.fix = "give a regular file in a writable directory, or leave it unset";
+        break;
     }
-    return plain;
+    return message;
 }
+
+std::string underName(const std::string& program, const std::string& text)
+{
+    std::string told;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        told += program + ": " + text.substr(start, end - start) + "\n";
+        start = end + 1;
+    }
+    return told;
+}
+
+Message noPortListed() { return {"the kernel lists no parallel port", kLoadModules, {}}; }
 
 std::string faultMessage(const std::string& operation, const PortFacts& facts, int error)
 {
-    return systemCallMessage(operation, facts, error);
+    return systemCall(operation, facts, error).text();
+}
+
+std::string removedFileMessage(const std::string& path)
+{
+    return "the simulated port's file " + printable(path) + " was removed: pin changes reach no one\nrestart " +
+           programName() + " to make a new one";
 }
 
 std::string traceStoppedMessage(const PortFacts& trace, int error)
 {
-    return systemCallMessage("append to", trace, error) + "; the trace stops here, the port goes on";
+    const Message failed = systemCall("append to", trace, error);
+    return failed.problem + "\nthe trace stops here, the port goes on; " + failed.fix;
 }
 
 std::string guardRestoredMessage(const std::string& program, long pid, const std::string& leftAlone)
@@ -371,91 +407,62 @@ std::string guardRestoredMessage(const std::string& program, long pid, const std
     const std::string who = program + " (process " + std::to_string(pid) + ")";
     if (leftAlone.empty())
         return "the port was put back as found after " + who + " ended without restoring it";
-    return who + " ended without restoring the port; what it had recorded was put back, but " + leftAlone;
+    return "the port was put back after " + who + " ended without restoring it\n" + leftAlone;
 }
 
-std::string ownerGoneMessage() { return "the port's owner process has ended: the port can no longer be reached"; }
+std::string ownerGoneMessage()
+{
+    return "the port's owner process has ended, so the port can no longer be reached\n"
+           "start the program again: the port stays as it was when its owner ended";
+}
 
 std::string unguardedMessage(const std::string& program, int error)
 {
     PortFacts facts;
     facts.resource = Resource::Process;
     facts.what = "the guard process";
-    return systemCallMessage("start", facts, error) + "; the port is still put back on every ending " + program +
-           " sees, but not after SIGKILL";
+    return systemCall("start", facts, error).problem + "\n" + program +
+           " still puts the port back on every ending but SIGKILL";
 }
 
-std::string directWithoutSharedLockMessage(const std::string& why)
-{
-    return "not tried, since " + why + ", and only that lock keeps another user's direct access off the port";
-}
+std::string directWithoutSharedLockMessage(const std::string& why) { return "not tried: " + why; }
 
 std::string noSharedLockReason(const std::string& path)
 {
-    return "its shared lock " + printable(path) +
-           " is missing or not root's (the package makes it at boot, or run \"sudo systemd-tmpfiles --create\"; "
-           "once Tenvaro has run as root, it is there too)";
+    return "shared lock " + printable(path) + " is missing or not root's";
 }
 
 std::string privateLockMessage(std::uint32_t base, const std::string& path, const std::string& why)
 {
-    return "the parallel port at " + hexAddress(base) + " is locked for this user only (" + printable(path) +
-           "), since " + why + "; the kernel's claim still keeps every other program off it through ppdev";
+    return "the parallel port at " + hexAddress(base) + " is locked for this user only, in " + printable(path) + "\n" +
+           why + ": sudo systemd-tmpfiles --create";
 }
 
 std::string directNotTriedMessage(const std::vector<std::string>& holders)
 {
-    return "not tried, since the port is held by " + (holders.empty() ? "another driver or program" : joined(holders)) +
-           " and writing its registers behind that one's back would fight it";
+    return "not tried: the port is held by " + (holders.empty() ? "another driver or program" : joined(holders));
 }
 
-std::string otherPortsMessage(const std::vector<ListedPort>& ports)
+std::vector<std::string> insteadList(const std::vector<ListedPort>& ports, const std::vector<UnlistedCard>& cards,
+                                     const std::vector<std::string>& usbPrinters)
 {
-    if (ports.empty())
-        return "";
-    std::vector<std::string> described;
+    std::vector<std::string> list;
     for (const ListedPort& port : ports)
-        described.push_back(port.device + " at " + hexAddress(port.base) + " (" +
-                            (port.holders.empty() ? "free" : "held by " + joined(port.holders)) + ")");
-    const std::string variable = kPortVariable;
-    return "the parallel ports this machine has: " + joined(described) + "; to use one, start " + programName() +
-           " with " + variable + " set to its base address or device, e.g. " + variable + "=" +
-           hexAddress(ports.front().base);
-}
-
-std::string unlistedCardMessage(const std::vector<UnlistedCard>& cards)
-{
-    if (cards.empty())
-        return "";
-    const UnlistedCard& card = cards.front();
-    std::string base = hexAddress(card.ioBase);
-    for (char& c : base)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return "the PCI parallel card " + printable(card.slot) + " has I/O ports at " + hexAddress(card.ioBase) +
-           ", but the parport_pc driver has not taken its port: load the driver with that base (sudo modprobe "
-           "parport_pc io=" +
-           base +
-           " irq=none, after sudo modprobe -r parport_pc if it is loaded: modprobe keeps a loaded driver's "
-           "settings; tenvaro-lines check gives the whole command)";
+        list.push_back("  " + std::string(kPortVariable) + "=" + hexAddress(port.base) + ": " + printable(port.device) +
+                       ", " + (port.holders.empty() ? "free" : "held by " + joined(port.holders)));
+    for (const UnlistedCard& card : cards) {
+        list.push_back("  the PCI card " + printable(card.slot) + " at " + hexAddress(card.ioBase) +
+                       ": parport_pc has not taken it; see tenvaro-lines check");
+    }
+    for (const std::string& adapter : usbPrinters)
+        list.push_back("  " + printable(adapter) + ": a USB printer adapter, which cannot set lines");
+    return list;
 }
 
 std::string defaultPortMessage(const std::string& device, std::uint32_t base)
 {
-    const std::string variable = kPortVariable;
-    return "no parallel port at " + hexAddress(PortLayout::kStandardBase) +
-           ", so the one the kernel lists first: " + printable(device) + " at " + hexAddress(base) + " (set " +
-           variable + " to choose another)";
-}
-
-std::string usbPrinterMessage(const std::vector<std::string>& adapters)
-{
-    if (adapters.empty())
-        return "";
-    // The adapter's chip speaks only the printing protocol to the printer:
-    // its lines follow the bytes sent, and no request sets one on its own.
-    return "this machine has a USB printer adapter (" + joined(adapters) +
-           "), but USB printer adapters pass only print data and cannot set lines; a parallel port on the "
-           "motherboard or on a PCI or PCIe card can";
+    return "no parallel port at " + hexAddress(PortLayout::kStandardBase) + ", so " + printable(device) + " at " +
+           hexAddress(base) + "; choose another with " + kPortVariable;
 }
 
 namespace {
@@ -473,33 +480,28 @@ std::string registersAt(const std::vector<std::uint32_t>& addresses)
 
 std::string notRecordedMessage(const std::vector<std::uint32_t>& addresses)
 {
-    return "cannot record " + registersAt(addresses) + " as found: its read at start failed, so " + programName() +
-           " will not write it back when it ends (a value it never "
-           "read would drive lines nobody set); the lines you set stay as they are then";
+    const bool one = addresses.size() == 1;
+    return "cannot record " + registersAt(addresses) + (one ? ": its read" : ": their reads") + " at start failed\n" +
+           programName() + " will not write " + (one ? "it" : "them") +
+           " back at the end; the lines you set there stay as they are";
 }
 
 std::string notRestoredMessage(const std::vector<std::uint32_t>& addresses)
 {
     return registersAt(addresses) +
-           " was not put back as found: its read at start failed, so nothing was written to it at the end";
+           (addresses.size() == 1 ? " was not put back: its read" : " were not put back: their reads") +
+           " at start failed";
 }
 
 std::string fallbackNotice(std::uint32_t base, const std::string& simPath, const std::string& ppdev,
                            const std::string& direct, const std::vector<ListedPort>& otherPorts,
                            const std::vector<UnlistedCard>& unlistedCards, const std::vector<std::string>& usbPrinters)
 {
-    std::string notice = "Tenvaro could not use the parallel port at " + hexAddress(base) +
-                         " and drives a simulated port instead (its registers are kept in " + printable(simPath) +
-                         "; no pin on this machine changes: watch the simulated pins with tenvaro-pins)."
-                         "\n\nThrough ppdev: " +
-                         ppdev + ".\n\nDirectly: " + direct + ".";
-    for (std::string sentence :
-         {otherPortsMessage(otherPorts), unlistedCardMessage(unlistedCards), usbPrinterMessage(usbPrinters)}) {
-        if (sentence.empty())
-            continue;
-        sentence[0] = char(std::toupper(static_cast<unsigned char>(sentence[0])));
-        notice += "\n\n" + sentence + ".";
-    }
+    std::string notice = "the parallel port at " + hexAddress(base) + " cannot be had: a simulated port stands in\n" +
+                         "no pin changes; tenvaro-pins shows it; its file: " + printable(simPath) +
+                         "\n  through ppdev: " + ppdev + "\n  directly: " + direct;
+    for (const std::string& line : insteadList(otherPorts, unlistedCards, usbPrinters))
+        notice += "\n" + line;
     return notice;
 }
 

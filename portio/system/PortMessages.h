@@ -1,9 +1,10 @@
-// The one place where a failure becomes the user's sentence: what went
-// wrong, what the system answered and how to get past it, made from a
-// PortError's problem, facts and error code; and the few sentences that are
-// no error of their own (the ports there are instead, why the direct way was
-// not tried, the fall-back to the simulated port, the faults after start).
-// Shared by every program of the project.
+// The one place where a failure becomes the user's words, and only where it
+// is shown: describe() makes a PortError's two lines (what failed and why,
+// then the fix) from its problem, facts and error code, with the ports there
+// are instead one a line. Beside it the few messages that are no PortError
+// of their own (the fall-back notice, the lock's remark, the faults after
+// start), in the same shape. Shared by every program of the project; the
+// longer explanations are in the manual pages.
 #pragma once
 
 #include "PortError.h"
@@ -18,54 +19,73 @@ namespace portio {
 // The system's error code for an errno value.
 std::error_code systemError(int error);
 
-// The user's sentence for `problem` about `facts`, with the system's `code`.
-std::string portMessage(PortError::Problem problem, const PortFacts& facts, const std::error_code& code = {});
+// What the user reads: `problem`, what failed and why; `fix`, how to get
+// past it; `list`, the ports (or cards, adapters) it names, one a line.
+struct Message {
+    std::string problem;
+    std::string fix;
+    std::vector<std::string> list;
+
+    // Every line, in order: the problem, the fix (when there is one), the list.
+    std::vector<std::string> lines() const;
+    // Those lines joined with newlines, for a message box.
+    std::string text() const;
+    // The problem and the fix on one line, for a place that answers in one
+    // line (a session's answer, a report's field).
+    std::string oneLine() const;
+};
+
+// The failure in the user's words.
+Message describe(const PortError& error);
+
+// Each line of `text` under `program`'s name ("tenvaro-lines: ..."), each
+// ended by a newline: how a program tells a message on stderr.
+std::string underName(const std::string& program, const std::string& text);
+
+// The kernel lists no parallel port at all, and the fix: the one wording
+// of it, for every program.
+Message noPortListed();
 
 // A failed call after start (a fault report): "cannot <operation> ...: <the
-// system's words> (<how to fix it>)".
+// system's words>", then how to fix it.
 std::string faultMessage(const std::string& operation, const PortFacts& facts, int error);
+
+// The simulated port's file at `path` was removed while the program ran.
+std::string removedFileMessage(const std::string& path);
 
 // The trace file could not be appended to: the trace stops, the port goes on.
 std::string traceStoppedMessage(const PortFacts& trace, int error);
 
 // `program`'s guard process could not be started.
 std::string unguardedMessage(const std::string& program, int error);
-// What the guard says once it has put the port back after `program`
-// (process `pid`) ended without doing so; `leftAlone` is what that restore
-// could not put back (notRestoredMessage), empty when it put back everything.
+// What the guard says, in one line, once it has put the port back after
+// `program` (process `pid`) ended without doing so; `leftAlone` is what
+// that restore could not put back (notRestoredMessage), empty when it put
+// back everything.
 std::string guardRestoredMessage(const std::string& program, long pid, const std::string& leftAlone);
 
-// Why the direct way was not tried: `holders` are registered on the port,
-// and writing behind their back would fight them.
+// Why the direct way was not tried: `holders` are registered on the port.
 std::string directNotTriedMessage(const std::vector<std::string>& holders);
 
 // Why the direct way was not tried: the port's shared lock could not be had
-// (`why`, see noSharedLockReason), and nothing else keeps another user's
-// direct access off the port.
+// (`why`, see noSharedLockReason).
 std::string directWithoutSharedLockMessage(const std::string& why);
 
-// Why a real port's shared lock at `path` could not be had, and how to get it.
+// Why a real port's shared lock at `path` could not be had.
 std::string noSharedLockReason(const std::string& path);
 
 // `port` is driven under this user's private lock `path` only, since its
 // shared lock could not be had (`why`): told, not asked.
 std::string privateLockMessage(std::uint32_t base, const std::string& path, const std::string& why);
 
-// Names each port and how to choose one instead of the port asked for; empty
-// when there is none.
-std::string otherPortsMessage(const std::vector<ListedPort>& ports);
-
-// PCI parallel cards whose port the kernel does not list: the driver is to
-// be loaded with that base; empty when there is none.
-std::string unlistedCardMessage(const std::vector<UnlistedCard>& cards);
-
 // TENVARO_PORT is unset and the kernel lists no port at the standard base:
 // `device` ("/dev/parport0") at `base` is driven instead, and how to choose.
 std::string defaultPortMessage(const std::string& device, std::uint32_t base);
 
-// `adapters` ("/dev/usb/lp0") are USB printer adapters, which cannot be
-// driven line by line, and what can; empty when there is none.
-std::string usbPrinterMessage(const std::vector<std::string>& adapters);
+// The ports, cards the driver has not taken and USB printer adapters there
+// are instead, one a line; empty when there is none.
+std::vector<std::string> insteadList(const std::vector<ListedPort>& ports, const std::vector<UnlistedCard>& cards,
+                                     const std::vector<std::string>& usbPrinters);
 
 // The registers at `addresses` could not be read at start: they will not be
 // written back at the end.
@@ -78,8 +98,8 @@ std::string ownerGoneMessage();
 std::string notRestoredMessage(const std::vector<std::uint32_t>& addresses);
 
 // The port at `base` could not be had, and a simulated port in `simPath`
-// stands in: why not through ppdev, why not directly, and the ports and
-// adapters there are instead.
+// stands in: why not through ppdev, why not directly (each a problem's line,
+// see Message::problem), and the ports and adapters there are instead.
 std::string fallbackNotice(std::uint32_t base, const std::string& simPath, const std::string& ppdev,
                            const std::string& direct, const std::vector<ListedPort>& otherPorts,
                            const std::vector<UnlistedCard>& unlistedCards, const std::vector<std::string>& usbPrinters);

@@ -621,12 +621,16 @@ def wait_for(condition, what, timeout=15, step=0.05):
     raise AssertionError(f"timed out waiting for {what}")
 
 
-# How the port's owner shows in ps, and the one line it says when it restores.
+# How the port's owner shows in ps.
 OWNER_NAME = "tenvaro-owner"
 
 
-def owner_says(pid):
-    return f"Tenvaro: the port was put back as found after Tenvaro (process {pid}) ended without restoring it\n"
+def owner_said(text, pid):
+    """Whether `text` is the owner's one line alone, after it restored the
+    port for the program `pid`: under Tenvaro's name, naming that process
+    (its wording is the messages' own test's)."""
+    lines = text.splitlines()
+    return len(lines) == 1 and lines[0].startswith("Tenvaro: ") and f"(process {pid})" in lines[0]
 
 
 def owner_of(pid, timeout=15, step=0.005):

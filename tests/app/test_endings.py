@@ -15,7 +15,7 @@ import unittest
 from dataclasses import dataclass, field
 from typing import Callable
 
-from desktop import (FAULTS, FOUND, PINS, RECORDED, TENVARO, DesktopCase, PortChecks, Run, Weston, owner_says,
+from desktop import (FAULTS, FOUND, PINS, RECORDED, TENVARO, DesktopCase, PortChecks, Run, Weston, owner_said,
                      process_ended, restore_trace, start_trace, trace_line, wait_for)
 
 # Lines in the trace once the window has driven all twelve lines low.
@@ -71,7 +71,7 @@ class OnTheDesktop(DesktopCase):
         self.assertEqual(run.trace_lines()[-2:], restore_trace())
         data, _, control = run.port_bytes()  # the status byte was cut off with the file
         self.assertEqual((data, control), FOUND[::2])
-        self.assertEqual(run.stderr.count("the file was truncated"), 1, run.stderr)
+        self.assertEqual(len([line for line in run.stderr.splitlines() if run.sim in line]), 1, run.stderr)
 
     def test_qt_options_on_the_command_line_change_nothing(self):
         def shown(run):
@@ -222,7 +222,10 @@ class WhoeverPutsThePortBack(DesktopCase):
                     # then nothing but the owner's.
                     self.assertIn(row.said, said)
                     said = [line for line in said if line != row.said]
-                self.assertEqual("".join(said), owner_says(run.process.pid) if row.owner_restores else "")
+                if row.owner_restores:
+                    self.assertTrue(owner_said("".join(said), run.process.pid), said)
+                else:
+                    self.assertEqual("".join(said), "")
                 # Its output is closed by now, but the kernel may not yet
                 # have marked it ended.
                 wait_for(lambda: process_ended(owner), "the owner to end after the window's process", timeout=5)
@@ -281,16 +284,18 @@ class WhenQtCannotStart(PortChecks):
         self.addCleanup(run.cleanup)
         return run
 
-    def assertOneLine(self, run, says):
+    def assertTwoLines(self, run, names):
+        """What is missing and the fix, two lines under the program's name,
+        the first naming `names` (the variable, the display, the platform)."""
         lines = run.stderr.splitlines()
-        self.assertEqual(len(lines), 1, run.stderr)
-        self.assertTrue(lines[0].startswith("Tenvaro: cannot open the window: "), lines[0])
-        self.assertIn(says, lines[0])
+        self.assertEqual(len(lines), 2, run.stderr)
+        self.assertTrue(all(line.startswith("Tenvaro: ") for line in lines), run.stderr)
+        self.assertIn(names, lines[0])
 
     def test_no_display(self):
         run = self.start(unset=["DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY"])
         self.assertRestored(run, exit_code=1, before=RECORDED)
-        self.assertOneLine(run, "DISPLAY is not set")
+        self.assertTwoLines(run, "DISPLAY")
 
     def test_a_display_that_refuses_the_connection(self):
         scratch = tempfile.mkdtemp(prefix="tenvaro-refusing-")
@@ -313,25 +318,24 @@ class WhenQtCannotStart(PortChecks):
         run = self.start(extra_env={"DISPLAY": display, "XAUTHORITY": os.path.join(scratch, "none")},
                          unset=["QT_QPA_PLATFORM"])
         self.assertRestored(run, exit_code=1, before=RECORDED)
-        self.assertOneLine(run, f"the X display {display} (DISPLAY) refuses the connection")
+        self.assertTwoLines(run, display)
 
     def test_a_platform_plugin_that_does_not_exist(self):
         run = self.start(extra_env={"QT_QPA_PLATFORM": "bogus"})
         self.assertRestored(run, exit_code=1, before=RECORDED)
-        self.assertOneLine(run, 'the Qt platform "bogus" (QT_QPA_PLATFORM) cannot be started')
+        self.assertTwoLines(run, '"bogus"')
 
     def test_the_pin_monitor_says_the_same_in_its_own_name(self):
         # Not Qt's abort (a core dump and "Reinstalling the application may
-        # fix this problem"): exit 1 and the one line.
-        for env, says in [({}, "DISPLAY is not set"),
-                          ({"QT_QPA_PLATFORM": "bogus"}, 'the Qt platform "bogus" (QT_QPA_PLATFORM) cannot be started')]:
-            with self.subTest(says=says):
+        # fix this problem"): exit 1 and the two lines.
+        for env, names in [({}, "DISPLAY"), ({"QT_QPA_PLATFORM": "bogus"}, '"bogus"')]:
+            with self.subTest(names=names):
                 done = self.pin_monitor(["--sim", os.path.join(self.scratch(), "port")], env)
                 self.assertEqual(done.returncode, 1, done.stderr)
                 lines = done.stderr.splitlines()
-                self.assertEqual(len(lines), 1, done.stderr)
-                self.assertTrue(lines[0].startswith("tenvaro-pins: cannot open the window: "), lines[0])
-                self.assertIn(says, lines[0])
+                self.assertEqual(len(lines), 2, done.stderr)
+                self.assertTrue(all(line.startswith("tenvaro-pins: ") for line in lines), done.stderr)
+                self.assertIn(names, lines[0])
 
     def test_the_pin_monitors_help_and_version_need_no_display(self):
         for option, first_line in [("--version", "tenvaro-pins "), ("--help", "Usage: ")]:
@@ -361,8 +365,9 @@ class WhenQtCannotStart(PortChecks):
 
 class BadFiles(unittest.TestCase):
     """Files Tenvaro would write that it must refuse: at once (a hang shows as
-    the timeout), with exit code 2 and a message naming the file, and with
-    the port untouched."""
+    the timeout), with exit code 2 and a message naming the file (the fact a
+    test can see on stderr; the wording is PortMessagesTest's), and with the
+    port untouched."""
 
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="tenvaro-bad-files-")
@@ -375,24 +380,20 @@ class BadFiles(unittest.TestCase):
         os.mkfifo(self.path("fifo"))
         return self.path("fifo")
 
-    def refused(self, says, **kwargs):
+    def refused(self, path, **kwargs):
         run = Run(TENVARO, **kwargs)
         self.addCleanup(run.cleanup)
         self.assertEqual(run.wait(timeout=10), 2, run.stderr)
-        self.assertIn(says, run.stderr)
+        self.assertIn(path, run.stderr)
         return run
 
     def test_a_file_that_is_not_a_regular_file(self):
         fifo = self.fifo()
-        for variable, what in (("TENVARO_PORTIO_TRACE", "the trace file"),
-                               ("TENVARO_PORTIO_SIM", "the simulated port")):
-            for name, path, kind in (("FIFO", fifo, "a FIFO"), ("directory", self.dir, "a directory"),
-                                     ("/dev/null", "/dev/null", "a character device"),
-                                     ("/dev/zero", "/dev/zero", "a character device"),
-                                     ("/dev/full", "/dev/full", "a character device")):
+        for variable in ("TENVARO_PORTIO_TRACE", "TENVARO_PORTIO_SIM"):
+            for name, path in (("FIFO", fifo), ("directory", self.dir), ("/dev/null", "/dev/null"),
+                               ("/dev/zero", "/dev/zero"), ("/dev/full", "/dev/full")):
                 with self.subTest(f"{variable}={name}"):
-                    run = self.refused(f"{what} {path} is {kind}, not a regular file",
-                                       extra_env={variable: path})
+                    run = self.refused(path, extra_env={variable: path})
                     self.assertEqual(run.port_bytes(), FOUND)
                     self.assertEqual(run.trace_lines(), [])
 
@@ -405,7 +406,7 @@ class BadFiles(unittest.TestCase):
         os.symlink(victim, os.path.join(runtime, "tenvaro-port-378"))
         if os.geteuid() == 0:
             os.lchown(os.path.join(runtime, "tenvaro-port-378"), 65534, 65534)  # planted by someone else
-        run = self.refused("is a symbolic link", extra_env={"XDG_RUNTIME_DIR": runtime},
+        run = self.refused(os.path.join(runtime, "tenvaro-port-378"), extra_env={"XDG_RUNTIME_DIR": runtime},
                            unset=["TENVARO_PORTIO_SIM"])
         self.assertEqual(run.trace_lines(), [])
         with open(victim, "rb") as f:
@@ -419,7 +420,7 @@ class BadFiles(unittest.TestCase):
         os.chown(theirs, 65534, 65534)
         for variable in ("TENVARO_PORTIO_SIM", "TENVARO_PORTIO_TRACE"):
             with self.subTest(variable):
-                self.refused("belongs to another user (uid 65534)", extra_env={variable: theirs})
+                self.refused(theirs, extra_env={variable: theirs})
                 with open(theirs, "rb") as f:
                     self.assertEqual(f.read(), bytes(FOUND))
 
@@ -432,12 +433,11 @@ class BadFiles(unittest.TestCase):
         shared = self.path("shared")
         os.mkdir(shared)
         os.chmod(shared, 0o1777)
-        for variable, what in (("TENVARO_PORTIO_SIM", "the simulated port"),
-                               ("TENVARO_PORTIO_TRACE", "the trace file")):
+        for variable in ("TENVARO_PORTIO_SIM", "TENVARO_PORTIO_TRACE"):
             with self.subTest(variable):
                 planted = os.path.join(shared, variable)
                 os.link(bashrc, planted)
-                run = self.refused(f"{what} {planted} has 2 names", extra_env={variable: planted})
+                run = self.refused(planted, extra_env={variable: planted})
                 self.assertEqual(run.trace_lines(), [])
                 with open(bashrc, "rb") as f:
                     self.assertEqual(f.read(), b"precious")
@@ -503,7 +503,7 @@ class HoldersNames(unittest.TestCase):
         with open(said, "w") as err:
             run = Run(TENVARO, sim=sim, stderr=err)
         self.addCleanup(run.cleanup)
-        wait_for(lambda: "in use" in read_text(said), "the refusal on stderr")
+        wait_for(lambda: f"process {holder.pid} " in read_text(said), "the refusal on stderr")
         run.signal(signal.SIGTERM)  # its message box waits for a click
         self.assertEqual(run.wait(), 1)
         text = read_text(said)

@@ -8,7 +8,7 @@ import tempfile
 import unittest
 
 from desktop import (ALL_LOW, CLIENT_SIZE, FAULTS, FOUND, RECORDED, TENVARO, WINDOW_POSITION, Desktop, DesktopCase,
-                     NestedWeston, PortChecks, Run, child_of, children_of, failed_read_line, owner_says, qt_platform,
+                     NestedWeston, PortChecks, Run, child_of, children_of, failed_read_line, qt_platform,
                      restore_trace, start_trace, trace_line, wait_for)
 
 
@@ -132,7 +132,8 @@ class OnTheDesktop(DesktopCase):
         self.desktop.click(window, "BitBtn1")
         failed = failed_read_line(0x378)
         self.assertRestored(run, [failed, failed, "R 0x378 0x00", "W 0x378 0x08", failed])
-        self.assertEqual(run.stderr.count("the file was truncated"), 2, run.stderr)
+        # The fault names the file, once each time it is told.
+        self.assertEqual(len([line for line in run.stderr.splitlines() if run.sim in line]), 2, run.stderr)
 
     def test_escape_does_not_close(self):
         run, window = self.start_shown()
@@ -223,7 +224,7 @@ class OnTheDesktop(DesktopCase):
         self.assertEqual(run.wait(), 0, run.stderr)
         self.assertEqual(run.trace_lines()[-4:], ["R 0x378 0x00", "W 0x378 0x10"] + restore_trace())
         # Once, though the click and both restoring writes met it: one fault.
-        self.assertEqual(run.stderr.count("was removed"), 1, run.stderr)
+        self.assertEqual(len([line for line in run.stderr.splitlines() if run.sim in line]), 1, run.stderr)
 
 
 class WhenTheDisplayGoesAway(PortChecks):
@@ -253,7 +254,7 @@ class WhenTheDisplayGoesAway(PortChecks):
         self.assertEqual(run.wait(), 1, run.stderr)
         self.assertEqual(run.trace_lines()[-2:], restore_trace())
         # Both restoring writes meet the same fault; it is told once.
-        self.assertEqual(run.stderr.count("Tenvaro: the simulated port's file"), 1, run.stderr)
+        self.assertEqual(len([line for line in run.stderr.splitlines() if run.sim in line]), 1, run.stderr)
 
 
 class WithoutADesktop(unittest.TestCase):
@@ -295,7 +296,11 @@ class WithoutADesktop(unittest.TestCase):
         self.assertIn("Input/output error", run.stderr)
         said = [line for line in run.stderr.splitlines() if "0x37A" in line and "0x378" not in line]
         self.assertEqual(len(said), 2, run.stderr)  # at start and at the end
-        self.assertNotIn(owner_says(program), run.stderr)
+        # Whoever restored (the program, or its guard after SIGKILL) says what it
+        # left: the guard's line naming the program is followed by 0x37A's.
+        lines = run.stderr.splitlines()
+        for at in [i for i, line in enumerate(lines) if f"(process {program})" in line]:
+            self.assertIn("0x37A", lines[at + 1] if at + 1 < len(lines) else "", run.stderr)
 
     def test_bad_variable_values_exit_2_before_touching_the_port(self):
         cases = {
@@ -311,15 +316,13 @@ class WithoutADesktop(unittest.TestCase):
                 self.assertEqual(run.port_bytes(), FOUND)
                 self.assertEqual(run.trace_lines(), [])
 
-    def test_bad_port_choices_exit_2_naming_the_accepted_forms_before_touching_the_port(self):
+    def test_bad_port_choices_exit_2_naming_the_value_before_touching_the_port(self):
         for value in ("", "378", "0xZZ", "0x10000", "0xFFFF", "/dev/null", "parport99"):
             with self.subTest(value=value):
                 run = Run(TENVARO, extra_env={"TENVARO_PORT": value})
                 self.addCleanup(run.cleanup)
                 self.assertEqual(run.wait(), 2)
                 self.assertIn("TENVARO_PORT=" + value + " ", run.stderr)
-                self.assertIn("0x0000 to 0xFFF8", run.stderr)
-                self.assertIn("parport1 or /dev/parport1", run.stderr)
                 self.assertEqual(run.port_bytes(), FOUND)
                 self.assertEqual(run.trace_lines(), [])
 

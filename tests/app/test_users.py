@@ -138,8 +138,9 @@ class AmongUsers(PortChecks):
                     self.assertEqual(run.port_bytes(), FOUND)
                     continue
                 self.assertEqual(run.wait(), 2, run.stderr)
-                self.assertIn(f"goes through the symbolic link {link},", run.stderr)
-                self.assertIn(f"give the path of its target ({target}) instead", run.stderr)
+                # The facts: the link refused, and its target to give instead.
+                self.assertIn(link, run.stderr)
+                self.assertIn(target, run.stderr)
                 self.assertEqual(run.port_bytes(), FOUND)
                 self.assertEqual(run.trace_lines(), [])
                 if exists:

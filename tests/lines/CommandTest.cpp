@@ -161,7 +161,9 @@ TEST_P(CommandRefused, AsABadConfigurationNamingTheWord)
     } catch (const portio::PortError& refused) {
         EXPECT_EQ(refused.kind(), portio::PortError::Kind::BadConfiguration);
         EXPECT_EQ(refused.exitCode(), 2);
-        EXPECT_NE(std::string(refused.what()).find(row.shown), std::string::npos) << refused.what();
+        EXPECT_EQ(refused.problem(), portio::PortError::Problem::ProgramWords);
+        // The word refused, in the program's own words (LinesMessages).
+        EXPECT_NE(refused.facts().detail.find(row.shown), std::string::npos) << refused.facts().detail;
     }
 }
 

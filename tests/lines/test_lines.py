@@ -258,7 +258,7 @@ class Endings(LinesCase):
         self.assertEqual(run.wait(), -signal.SIGKILL)
         wait_for(lambda: process_ended(guard), "the guard to end", 5, step=0.005)
         self.assertEqual(run.trace_lines()[-2:], restored())
-        self.assertIn(f"(process {run.process.pid}) ended without restoring it", run.stderr)
+        self.assertIn(f"(process {run.process.pid})", run.stderr)  # the guard names the program it restored for
 
     def test_keep_exits_at_once_and_leaves_no_guard(self):
         run = self.run_lines("set", "--keep", "D0=1")
@@ -395,7 +395,8 @@ class NoRealPort(LinesCase):
         run = self.run_lines("list")
         self.assertEqual(run.wait(), 1)
         self.assertEqual(run.stdout, "")
-        self.assertEqual(len(run.stderr.splitlines()), 1, run.stderr)
+        self.assertNotEqual(run.stderr, "")
+        self.assertTrue(all(line.startswith("tenvaro-lines: ") for line in run.stderr.splitlines()), run.stderr)
 
 
 class OneDriverPerPort(LinesCase):
@@ -458,44 +459,43 @@ class BorrowedRoot(LinesCase):
         self.assertEqual(run.port_bytes(), FOUND)
 
 
-# Command line, a word the message must show (the input refused) and one it
-# must name among the accepted forms.
+# Command line and the word the message must show: the input refused.
 BAD_INPUT = [
-    (["check", "--timing", "BUSY"], "BUSY", "STROBE"),
-    (["check", "--timing", "DATA"], "DATA", "D0"),
-    (["check", "--timing"], "--timing", "D0"),
-    (["check", "--count", "5"], "--count", "--timing"),
-    (["check", "--timing", "D0", "--count", "0"], "0", "--count"),
-    (["check", "parport0"], "parport0", "check"),
-    (["fly"], "fly", "session"),
-    ([], "", "pulse"),
-    (["set", "D8=1"], "D8", "SLCTIN"),
-    (["set", "D0=2"], "2", "1"),
-    (["set", "D0"], "D0", "LINE=LEVEL"),
-    (["set"], "set", "D0=1"),
-    (["set", "BUSY=1"], "BUSY", "STROBE"),
-    (["set", "12=1"], "PAPER-OUT", "AUTOFX"),
-    (["set", "18=1"], "18", "17"),
-    (["set", "--frob", "D0=1"], "--frob", "--keep"),
-    (["set", "--keep", "--for", "1s", "D0=1"], "--keep", "--for"),
-    (["pulse", "D0"], "pulse", "TIME"),
-    (["pulse", "D0", "10"], "10", "ms"),
-    (["pulse", "D0", "0ms"], "0ms", "us"),
-    (["pulse", "D0", "-1ms"], "-1ms", "s"),
-    (["pulse", "D0", "2days"], "2days", "ms"),
-    (["pulse", "ERROR", "1ms"], "ERROR", "INIT"),
-    (["get", "D0=1"], "D0=1", "ACK"),
-    (["watch", "--interval", "often"], "often", "ms"),
-    (["list", "parport0"], "parport0", "list"),
-    (["--verbose"], "--verbose", "--help"),
-    (["get", "\x1b[2J"], "\\x1B[2J", "D0"),
-    (["set", "DATA=256"], "256", "0x2A"),
-    (["set", "DATA=0x"], "0x", "0b00101010"),
-    (["set", "D0=yes"], "yes", "high"),
-    (["pulse", "DATA", "1ms"], "DATA", "DATA=0x2A"),
-    (["toggle", "D0"], "toggle", "session"),
-    (["watch", "--num-events", "0"], "0", "--num-events"),
-    (["watch", "--idle-timeout", "soon"], "soon", "ms"),
+    (["check", "--timing", "BUSY"], "BUSY"),
+    (["check", "--timing", "DATA"], "DATA"),
+    (["check", "--timing"], "--timing"),
+    (["check", "--count", "5"], "--count"),
+    (["check", "--timing", "D0", "--count", "0"], "0"),
+    (["check", "parport0"], "parport0"),
+    (["fly"], "fly"),
+    ([], ""),
+    (["set", "D8=1"], "D8"),
+    (["set", "D0=2"], "2"),
+    (["set", "D0"], "D0"),
+    (["set"], "set"),
+    (["set", "BUSY=1"], "BUSY"),
+    (["set", "12=1"], "PAPER-OUT"),
+    (["set", "18=1"], "18"),
+    (["set", "--frob", "D0=1"], "--frob"),
+    (["set", "--keep", "--for", "1s", "D0=1"], "--keep"),
+    (["pulse", "D0"], "pulse"),
+    (["pulse", "D0", "10"], "10"),
+    (["pulse", "D0", "0ms"], "0ms"),
+    (["pulse", "D0", "-1ms"], "-1ms"),
+    (["pulse", "D0", "2days"], "2days"),
+    (["pulse", "ERROR", "1ms"], "ERROR"),
+    (["get", "D0=1"], "D0=1"),
+    (["watch", "--interval", "often"], "often"),
+    (["list", "parport0"], "parport0"),
+    (["--verbose"], "--verbose"),
+    (["get", "\x1b[2J"], "\\x1B[2J"),
+    (["set", "DATA=256"], "256"),
+    (["set", "DATA=0x"], "0x"),
+    (["set", "D0=yes"], "yes"),
+    (["pulse", "DATA", "1ms"], "DATA"),
+    (["toggle", "D0"], "toggle"),
+    (["watch", "--num-events", "0"], "0"),
+    (["watch", "--idle-timeout", "soon"], "soon"),
 ]
 
 
@@ -593,16 +593,17 @@ class Check(LinesCase):
 
 
 class BadInput(LinesCase):
-    def test_bad_input_exits_2_naming_the_forms_with_the_port_untouched(self):
-        for args, shown, form in BAD_INPUT:
+    def test_bad_input_exits_2_naming_the_word_with_the_port_untouched(self):
+        # The two lines' wording is the messages' own test's; here, the word
+        # refused on the first line, each line under the program's name.
+        for args, shown in BAD_INPUT:
             with self.subTest(args):
                 run = self.run_lines(*args)
                 self.assertEqual(run.wait(), 2)
                 message = run.stderr.splitlines()
-                self.assertEqual(len(message), 1, run.stderr)
-                self.assertTrue(message[0].startswith("tenvaro-lines: "), run.stderr)
+                self.assertEqual(len(message), 2, run.stderr)
+                self.assertTrue(all(line.startswith("tenvaro-lines: ") for line in message), run.stderr)
                 self.assertIn(shown, message[0])
-                self.assertIn(form, message[0])
                 self.assertEqual(run.stdout, "")
                 self.assertEqual(run.trace_lines(), [])
                 self.assertEqual(run.port_bytes(), FOUND)
@@ -610,7 +611,7 @@ class BadInput(LinesCase):
     def test_a_simulated_port_file_longer_than_a_port_is_refused(self):
         run = self.run_lines("set", "D0=1", found=FOUND + (0x00,))
         self.assertEqual(run.wait(), 2)
-        self.assertEqual(len(run.stderr.splitlines()), 1, run.stderr)
+        self.assertIn(run.sim, run.stderr.splitlines()[0])
         self.assertEqual(run.trace_lines(), [])
         self.assertEqual(run.port_bytes(), FOUND + (0x00,))
 

@@ -176,7 +176,9 @@ class Loopback(test_lines.LinesCase):
             with self.subTest(args=args, plug=plug_setting):
                 run = self.run_lines(*args, found=found, extra_env={"TENVARO_PORTIO_SIM_PLUG": plug_setting})
                 self.assertEqual(run.wait(), 2)
-                self.assertEqual(len(run.stderr.splitlines()), 1, run.stderr)
+                # The refusal and its fix, each line under the program's name.
+                self.assertEqual(len(run.stderr.splitlines()), 2, run.stderr)
+                self.assertTrue(all(line.startswith("tenvaro-lines: ") for line in run.stderr.splitlines()))
                 self.assertEqual(run.stdout, "")
                 self.assertEqual(run.trace_lines(), [])
                 self.assertEqual(run.port_bytes(), found)

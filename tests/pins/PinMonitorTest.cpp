@@ -8,10 +8,10 @@
 #include "FileDescriptor.h"
 #include "MonitorLauncher.h"
 #include "ParPort.h"
-#include "PortChoice.h"
 #include "PortError.h"
 #include "PortFileWatcher.h"
 #include "PortLayout.h"
+#include "PortMessages.h"
 #include "SimulatedPort.h"
 #include "SimulatedPortFile.h"
 
@@ -236,7 +236,7 @@ private slots:
             box->close();
         });
         click(10);
-        QCOMPARE(text, QString::fromUtf8(writeRefused(path).what()) + QLatin1Char('.'));
+        QCOMPARE(text, QString::fromStdString(portio::describe(writeRefused(path)).text()));
         QVERIFY(text.contains(QLatin1String("<h1>OK</h1>")));
         QCOMPARE(format, Qt::PlainText);
     }
@@ -307,7 +307,6 @@ private slots:
             const auto [code, said] = runPins(arguments, QString(), {{QStringLiteral("TENVARO_PORT"), value}});
             QCOMPARE(code, 2);
             QVERIFY2(said.contains(("TENVARO_PORT=" + value + " ").toUtf8()), said.constData());
-            QVERIFY2(said.contains(portio::PortChoice::kForms), said.constData());
         }
         QVERIFY2(!QFile::exists(dir_->filePath(QStringLiteral("cli"))), "the simulated port was made");
     }
@@ -355,7 +354,9 @@ private slots:
             qputenv("TENVARO_PORTIO_SIM", sim);
         QVERIFY(!byDefault.source);
         QCOMPARE(byDefault.exitCode, MonitorLauncher::kBadConfiguration);
-        QVERIFY2(byDefault.message.contains(QStringLiteral("link")), qPrintable(byDefault.message));
+        // The refusal names the file the link sits at.
+        QVERIFY2(byDefault.message.contains(dir_->filePath(QStringLiteral("tenvaro-port-378"))),
+                 qPrintable(byDefault.message));
         QVERIFY2(named.source, qPrintable(named.message));
         named.source.reset();
         QFile victim(target);
@@ -386,7 +387,7 @@ private slots:
             QSKIP("this machine has a readable port at 0x378; the monitor would open on it");
         const auto [code, said] = runPins({QStringLiteral("--direct")}, QString());
         QCOMPARE(code, 1);
-        QVERIFY2(said.contains("directly"), said.constData());
+        QVERIFY2(said.contains("tenvaro-pins: ") && said.contains("0x378"), said.constData());
     }
 
 private:

@@ -111,7 +111,7 @@ TEST_P(FailedClick, WritesNothingIsToldAndTheNextClickReadsAgain)
         EXPECT_EQ(traceFrom(from), (std::vector<std::string>{failedRead, failedRead})) << "something was written";
         EXPECT_EQ(fileBytes(portFile()), c.cut) << "something reached the file";
         ASSERT_EQ(faults_.size(), 1u) << "a fault that lasts is told once";
-        EXPECT_NE(faults_[0].find("the file was truncated"), std::string::npos) << faults_[0];
+        EXPECT_NE(faults_[0].find(portFile()), std::string::npos) << "the fault names the file: " << faults_[0];
 
         writeBytes(portFile(), kAfterStart);
         from = traceLength();

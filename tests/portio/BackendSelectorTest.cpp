@@ -160,7 +160,8 @@ TEST_P(BorrowedRoot, IsGivenUpBeforeTheUsersFilesAreOpened)
         }
         return std::string();
     });
-    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
+    ASSERT_EQ(chosen.badConfiguration(), "");
+    EXPECT_EQ(chosen.backend != nullptr, GetParam().portHad) << "a refused port left something standing in";
     EXPECT_GE(seen.calls, 1) << "root was never given up";
     EXPECT_FALSE(seen.trace) << "the trace was opened as root";
     EXPECT_FALSE(seen.port) << "the simulated port was opened as root";

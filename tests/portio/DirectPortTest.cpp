@@ -4,6 +4,7 @@
 #include "DirectPort.h"
 #include "DirectRefusal.h"
 #include "FaultReport.h"
+#include "PortMessages.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ TEST_F(RefusedDirectPort, ReportsTheFaultOnceWithItsFixAndReadsAnEmptyBus)
     EXPECT_EQ(port.read(0x37A), 0xFF);
     ASSERT_EQ(faults_.size(), 1u);
     // Told as the same refusal at start is, with its fix.
-    EXPECT_EQ(faults_[0], refusal_->what());
+    EXPECT_EQ(faults_[0], portio::describe(*refusal_).text());
     EXPECT_EQ(refusal_->facts().resource, portio::Resource::IoPermission);
     EXPECT_EQ(refusal_->facts().base, 0x378u);
 }

@@ -35,7 +35,7 @@ struct FailingRead {
     // nothing can.
     std::function<void(const std::string& port)> cut;
     std::function<void(const std::string& port)> mend;
-    const char* fault; // part of the message told
+    const char* fault; // a fact the message told names: the file, the base
 };
 
 std::ostream& operator<<(std::ostream& out, const FailingRead& c) { return out << c.name; }
@@ -105,11 +105,11 @@ std::unique_ptr<PortBackend> refusedDirect(const std::string&, const TempDir&)
 
 INSTANTIATE_TEST_SUITE_P(Backends, FailedRead,
                          ::testing::Values(FailingRead{"simulated_port_file_emptied", simulated, 0x37A, emptyFile,
-                                                       refillFile, "the file was truncated"},
+                                                       refillFile, "/port"},
                                            FailingRead{"simulated_port_behind_trace_and_lock", layered, 0x27A,
-                                                       emptyFile, refillFile, "the file was truncated"},
+                                                       emptyFile, refillFile, "/port"},
                                            FailingRead{"direct_access_refused", refusedDirect, kUngrantable + 2,
-                                                       [](const std::string&) {}, nullptr, "ioperm"}),
+                                                       [](const std::string&) {}, nullptr, "0xFFFE"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "BackendSelector.h"
 #include "ParportDirectory.h"
 #include "PortLock.h"
+#include "PortMessages.h"
 #include "SimulatedPort.h"
 
 #include "FakeEnvironment.h"
@@ -98,10 +99,12 @@ TEST_P(RefusedValue, ExitsWith2NamingTheVariableAndTheFormsBeforeAnyAccess)
         SelectionOutcome chosen = machine.choose(mode, GetParam().value);
         EXPECT_FALSE(chosen.backend) << mode;
         EXPECT_EQ(chosen.exitCode(), 2) << mode;
-        for (const std::string& part :
-             {"TENVARO_PORT=" + GetParam().value + " ", std::string(GetParam().why), std::string(PortChoice::kForms)})
-            EXPECT_TRUE(contains(chosen.badConfiguration(), part)) << "missing \"" << part << "\" in:\n"
-                                                                   << chosen.badConfiguration();
+        ASSERT_TRUE(chosen.failure) << mode;
+        EXPECT_EQ(chosen.failure->problem(), portio::PortError::Problem::BadValue) << mode;
+        EXPECT_EQ(chosen.failure->facts().variable, "TENVARO_PORT");
+        EXPECT_EQ(chosen.failure->facts().value, GetParam().value);
+        // The variable's own rule, which PortChoice words beside its forms.
+        EXPECT_TRUE(contains(chosen.failure->facts().detail, GetParam().why)) << chosen.failure->facts().detail;
         EXPECT_FALSE(std::filesystem::exists(machine.tree.file("trace"))) << "the trace was opened";
         EXPECT_FALSE(std::filesystem::exists(machine.tree.file("port"))) << "the simulated port was made";
         EXPECT_FALSE(std::filesystem::exists(machine.tree.file("tenvaro-378.lock"))) << "a port was locked";
@@ -118,9 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"0x123456789", "not a number in hex"}, BadCase{"/dev/null", "nor a ppdev device"},
                       BadCase{"lpt1", "nor a ppdev device"}, BadCase{"parport", "nor a ppdev device"},
                       BadCase{"/dev/parport1x", "nor a ppdev device"},
-                      BadCase{"parport99", "names no parallel port the kernel lists (the kernel lists parport0 at "
-                                           "0x278, parport1 at 0xD010)"},
-                      BadCase{"/dev/parport9", "names no parallel port the kernel lists"}));
+                      BadCase{"parport99", "parport0 at 0x278, parport1 at 0xD010"},
+                      BadCase{"/dev/parport9", "parport0 at 0x278"}));
 
 TEST(PortChoice, ADeviceWithoutTheParportDriverSaysToLoadIt)
 {
@@ -131,8 +133,11 @@ TEST(PortChoice, ADeviceWithoutTheParportDriverSaysToLoadIt)
         FAIL() << "accepted a port the kernel does not list";
     } catch (const portio::PortError& e) {
         EXPECT_EQ(e.kind(), portio::PortError::Kind::BadConfiguration);
-        EXPECT_TRUE(contains(e.what(), "the kernel lists no parallel port at all")) << e.what();
-        EXPECT_TRUE(contains(e.what(), "sudo modprobe -a parport_pc ppdev")) << e.what();
+        EXPECT_EQ(e.problem(), portio::PortError::Problem::BadValue) << e.what();
+        EXPECT_EQ(e.facts().device, "parport0") << e.what();
+        // The one wording of a machine whose kernel lists no port, and its fix.
+        EXPECT_TRUE(contains(e.facts().detail, portio::noPortListed().problem)) << e.facts().detail;
+        EXPECT_EQ(portio::describe(e).fix, portio::noPortListed().fix);
     }
 }
 
@@ -161,9 +166,11 @@ TEST(PortLockPerPort, TenvarosOnTwoPortsRunSideBySideAndTwoOnOnePortAreRefused)
     // The same port, named by its device or its base in any spelling.
     for (const char* same : {"0x278", "0x0278", "parport0", "/dev/parport0"}) {
         SelectionOutcome second = machine.choose("ppdev", std::string(same));
-        EXPECT_TRUE(contains(second.portUnavailable(),
-                             "the parallel port at 0x278 is already in use by process " + std::to_string(::getpid())))
-            << same << ": " << second.portUnavailable();
+        ASSERT_TRUE(second.failure) << same;
+        EXPECT_EQ(second.failure->kind(), portio::PortError::Kind::InUse) << same;
+        EXPECT_EQ(second.failure->problem(), portio::PortError::Problem::InUse) << same;
+        EXPECT_EQ(second.failure->facts().base, 0x278u) << same;
+        EXPECT_EQ(second.failure->holder(), ::getpid()) << same;
     }
 }
 
@@ -172,12 +179,12 @@ TEST(OtherPorts, AutoFallingBackFromAMissingPortListsTheKernelsPortsAndHowToPick
     TwoListedPorts machine;
     SelectionOutcome chosen = machine.choose("auto", "0x378");
     ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
-    for (const std::string& part :
-         {std::string("Through ppdev: no parallel port at 0x378"),
-          "The parallel ports this machine has: " + machine.tree.devices() + "/parport0 at 0x278 (free), " +
-              machine.tree.devices() + "/parport1 at 0xD010 (held by the lp printer driver (lp1))",
-          std::string("start Tenvaro with TENVARO_PORT set to its base address or device, e.g. TENVARO_PORT=0x278.")})
+    // The notice is a string the selector words: its facts, each port on a line of its own.
+    for (const std::string& part : {std::string("0x378"), machine.tree.devices() + "/parport0",
+                                    machine.tree.devices() + "/parport1", std::string("the lp printer driver (lp1)")})
         EXPECT_TRUE(contains(chosen.notice, part)) << "missing \"" << part << "\" in:\n" << chosen.notice;
+    EXPECT_TRUE(contains(chosen.notice, "TENVARO_PORT=0x278: ")) << chosen.notice;
+    EXPECT_TRUE(contains(chosen.notice, "TENVARO_PORT=0xD010: ")) << chosen.notice;
 }
 
 TEST(OtherPorts, AreNotListedWhenTheChosenPortExists)
@@ -185,9 +192,9 @@ TEST(OtherPorts, AreNotListedWhenTheChosenPortExists)
     TwoListedPorts machine;
     SelectionOutcome chosen = machine.choose("auto", "0xD010"); // there, but held
     ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
-    EXPECT_TRUE(contains(chosen.notice, "could not use the parallel port at 0xD010")) << chosen.notice;
-    EXPECT_TRUE(contains(chosen.notice, "held by the lp printer driver (lp1)")) << chosen.notice;
-    EXPECT_FALSE(contains(chosen.notice, "parallel ports this machine has")) << chosen.notice;
+    EXPECT_TRUE(contains(chosen.notice, "0xD010")) << chosen.notice;
+    EXPECT_TRUE(contains(chosen.notice, "the lp printer driver (lp1)")) << chosen.notice;
+    EXPECT_FALSE(contains(chosen.notice, "TENVARO_PORT=0x278")) << chosen.notice;
 }
 
 // With TENVARO_PORT unset: the port the machine has.
@@ -255,7 +262,7 @@ TEST(DefaultPort, TheSelectorBuildsOnTheChosenPortAndHandsItsLineOn)
     ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
     EXPECT_TRUE(contains(chosen.portNote, "/parport0 at 0x278")) << chosen.portNote;
     // No device node in the scratch /dev: the simulated port stands in for 0x278's.
-    EXPECT_TRUE(contains(chosen.notice, "could not use the parallel port at 0x278")) << chosen.notice;
+    EXPECT_TRUE(contains(chosen.notice, "0x278")) << chosen.notice;
     EXPECT_TRUE(std::filesystem::exists(machine.tree.file("tenvaro-278.lock"))) << "the lock is 0x278's";
 }
 
@@ -265,12 +272,15 @@ TEST_P(ExplicitWayOnAMissingPort, NamesThePortsThatExist)
 {
     TwoListedPorts machine;
     SelectionOutcome chosen = machine.choose(GetParam(), "0x3BC");
-    for (const std::string& part :
-         {"TENVARO_PORTIO=" + std::string(GetParam()) + ": ", std::string("0x3BC"),
-          "the parallel ports this machine has: " + machine.tree.devices() + "/parport0 at 0x278 (free)",
-          std::string("TENVARO_PORT=0x278")})
-        EXPECT_TRUE(contains(chosen.portUnavailable(), part)) << "missing \"" << part << "\" in:\n"
-                                                              << chosen.portUnavailable();
+    ASSERT_TRUE(chosen.failure);
+    const portio::PortFacts& facts = chosen.failure->facts();
+    EXPECT_EQ(facts.setting, portio::Setting::Backend);
+    EXPECT_EQ(facts.value, GetParam());
+    EXPECT_EQ(facts.base, 0x3BCu);
+    ASSERT_EQ(facts.otherPorts.size(), 2u);
+    EXPECT_EQ(facts.otherPorts[0].device, machine.tree.devices() + "/parport0");
+    EXPECT_EQ(facts.otherPorts[0].base, 0x278u);
+    EXPECT_TRUE(facts.otherPorts[0].holders.empty());
     EXPECT_FALSE(chosen.backend) << "something stands in for a refused port";
     EXPECT_EQ(fileText(machine.tree.file("trace")), "") << "the refused start traced an access";
 }

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <grp.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -273,15 +274,15 @@ TEST(PortLock, AnUnusableDirectoryIsAnErrorNotARefusal)
         FAIL() << "locked a file in a missing directory";
     } catch (const PortError& e) {
         ASSERT_NE(e.kind(), PortError::Kind::InUse) << "reported as in use";
-        EXPECT_NE(std::string(e.what()).find("/nonexistent-dir/port.lock"), std::string::npos) << e.what();
+        EXPECT_EQ(e.facts().path, "/nonexistent-dir/port.lock") << e.what();
     }
 }
 
 // What may sit at a private lock's name instead of this user's file.
 struct ForeignCase {
     const char* name;
-    const char* said;
-    bool needsRoot; // to give a file to another user
+    std::optional<PortError::Problem> problem; // none: whichever way the link is refused
+    bool needsRoot;                            // to give a file to another user
 };
 
 std::ostream& operator<<(std::ostream& out, const ForeignCase& c) { return out << c.name; }
@@ -315,8 +316,10 @@ TEST_P(ForeignFile, IsRefusedAtOnceAndLeftAsItWas)
         FAIL() << "took a lock on " << kind;
     } catch (const PortError& e) {
         ASSERT_NE(e.kind(), PortError::Kind::InUse) << "reported as in use";
-        EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find(GetParam().said), std::string::npos) << e.what();
+        EXPECT_EQ(e.facts().path, path) << e.what();
+        if (GetParam().problem) {
+            EXPECT_EQ(e.problem(), *GetParam().problem) << e.what();
+        }
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_EQ(fileText(victim), "keep");
@@ -328,13 +331,13 @@ TEST_P(ForeignFile, IsRefusedAtOnceAndLeftAsItWas)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, ForeignFile,
-    ::testing::Values(ForeignCase{"link", "symbolic link", false}, ForeignCase{"dangling link", "", false},
-                      ForeignCase{"directory", "not a regular file", false},
-                      ForeignCase{"fifo", "not a regular file", false},
-                      ForeignCase{"another user's file", "belongs to another user (uid 65534)", true}),
-    [](const auto& info) { return testName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, ForeignFile,
+                         ::testing::Values(ForeignCase{"link", std::nullopt, false},
+                                           ForeignCase{"dangling link", std::nullopt, false},
+                                           ForeignCase{"directory", PortError::Problem::NotRegularFile, false},
+                                           ForeignCase{"fifo", PortError::Problem::NotRegularFile, false},
+                                           ForeignCase{"another user's file", PortError::Problem::OthersFile, true}),
+                         [](const auto& info) { return testName(info.param.name); });
 
 // ---- A real port's shared lock, between users ----
 
@@ -437,12 +440,12 @@ TEST_F(SharedLock, WithoutTheFileAUserFallsBackOnlyWhereAllowed)
             PortLock::forRealPort("tenvaro-378", shared_, own_, PortLock::Fallback::None);
             return 1;
         } catch (const PortError& e) {
-            if (e.kind() != PortError::Kind::Unavailable ||
-                std::string(e.what()).find(sharedFile()) == std::string::npos)
+            if (e.kind() != PortError::Kind::Unavailable || e.problem() != PortError::Problem::NoSharedLock ||
+                e.facts().path != sharedFile())
                 return 2;
         }
         const auto lock = PortLock::forRealPort("tenvaro-378", shared_, own_, PortLock::Fallback::Private);
-        const bool told = lock->noSharedReason().find("systemd-tmpfiles") != std::string::npos;
+        const bool told = !lock->noSharedReason().empty();
         return !lock->shared() && lock->path() == own_ + "/tenvaro-378-65534.lock" && told ? 0 : 3;
     });
     EXPECT_EQ(seen, 0);
@@ -554,7 +557,7 @@ TEST_F(SharedLock, NoLockAtAllIsAnErrorNeverANullLock)
         FAIL() << (lock ? "locked " + lock->path() : std::string("went on without a lock"));
     } catch (const PortError& e) {
         ASSERT_NE(e.kind(), PortError::Kind::InUse) << "reported as in use";
-        EXPECT_NE(std::string(e.what()).find("/nonexistent-dir/tenvaro-378-0.lock"), std::string::npos) << e.what();
+        EXPECT_EQ(e.facts().path, "/nonexistent-dir/tenvaro-378-0.lock") << e.what();
     }
 }
 

@@ -2,6 +2,7 @@
 // own, else one in /tmp that nothing another user plants there can take
 // from it, and that every program of the user finds again.
 #include "PrivateDirectory.h"
+#include "PortError.h"
 
 #include "TempDir.h"
 
@@ -168,8 +169,8 @@ TEST(PrivateDirectory, NoWritableTemporaryDirectorySaysSo)
     try {
         portio::privateDirectory("/nonexistent-tmp");
         FAIL() << "found a private directory in a missing one";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("/nonexistent-tmp/tenvaro-"), std::string::npos) << e.what();
+    } catch (const portio::PortError& e) {
+        EXPECT_EQ(e.facts().path.rfind("/nonexistent-tmp/tenvaro-", 0), 0u) << e.what();
     }
 }
 

@@ -3,6 +3,7 @@
 // anything, and a second Tenvaro on a port is refused.
 #include "BackendSelector.h"
 #include "PortLock.h"
+#include "PortMessages.h"
 
 #include "FakeEnvironment.h"
 #include "FakeParportTree.h"
@@ -10,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -20,6 +25,7 @@
 namespace {
 
 using Env = FakeEnvironment;
+using Problem = portio::PortError::Problem;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -46,10 +52,11 @@ TEST(RealPortSelection, AutoWithoutAPortDrivesTheSimulatedOneAndSaysWhy)
     SelectionOutcome chosen = choose(tree, "auto");
     ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
     EXPECT_TRUE(chosen.portUnavailable().empty()) << chosen.portUnavailable();
-    for (const char* part : {"0x378", "simulated port", "Through ppdev: no parallel port at 0x378",
-                             "sudo modprobe -a parport_pc ppdev", "Directly: "})
-        EXPECT_TRUE(contains(chosen.notice, part)) << "missing \"" << part << "\" in:\n" << chosen.notice;
+    // The notice, a string the selector words, names the port and the file
+    // that stands in for it; why each way failed is on a line of its own.
+    EXPECT_TRUE(contains(chosen.notice, "0x378")) << chosen.notice;
     EXPECT_TRUE(contains(chosen.notice, tree.file("port"))) << chosen.notice;
+    EXPECT_GE(std::count(chosen.notice.begin(), chosen.notice.end(), '\n'), 3) << chosen.notice;
 
     chosen.backend->write(0x378, 0x5A);
     EXPECT_EQ(fileBytes(tree.file("port"))[0], 0x5A);
@@ -92,7 +99,7 @@ TEST(RealPortSelection, AutoWithoutItsFallbackFailsWithThePpdevFailureAndMakesNo
 
 struct ExplicitCase {
     const char* mode;
-    std::vector<std::string> mentions;
+    std::optional<Problem> problem; // none: it varies (without a port, and in a sandbox without ioperm)
 };
 
 std::ostream& operator<<(std::ostream& out, const ExplicitCase& c) { return out << c.mode; }
@@ -104,21 +111,22 @@ TEST_P(ExplicitWayWithoutPort, FailsWithTheFixAndTouchesNothing)
     FakeParportTree tree;
     SelectionOutcome chosen = choose(tree, GetParam().mode);
     EXPECT_TRUE(chosen.notice.empty()) << chosen.notice;
-    for (const std::string& part : GetParam().mentions)
-        EXPECT_TRUE(contains(chosen.portUnavailable(), part)) << "missing \"" << part << "\" in:\n"
-                                                              << chosen.portUnavailable();
+    ASSERT_TRUE(chosen.failure);
+    EXPECT_EQ(chosen.failure->kind(), portio::PortError::Kind::Unavailable);
+    EXPECT_EQ(chosen.failure->facts().setting, portio::Setting::Backend);
+    EXPECT_EQ(chosen.failure->facts().value, GetParam().mode);
+    EXPECT_EQ(chosen.failure->facts().base, 0x378u);
+    if (GetParam().problem) {
+        EXPECT_EQ(chosen.failure->problem(), *GetParam().problem);
+        EXPECT_TRUE(chosen.failure->facts().listed.empty());
+    }
     expectNothingStandsIn(chosen, tree);
     EXPECT_NO_THROW(tree.lockRealPort()) << "a failed start kept the port locked";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ExplicitWayWithoutPort,
-                         ::testing::Values(ExplicitCase{"ppdev",
-                                                        {"TENVARO_PORTIO=ppdev: ", "no parallel port at 0x378",
-                                                         "the kernel lists no parallel port at all",
-                                                         "parport_pc and ppdev"}},
-                                           // Without a port (and, in a sandbox, without ioperm) the
-                                           // reason varies; it always names the port and the way.
-                                           ExplicitCase{"direct", {"TENVARO_PORTIO=direct: ", "0x378"}}));
+                         ::testing::Values(ExplicitCase{"ppdev", Problem::NoPort},
+                                           ExplicitCase{"direct", std::nullopt}));
 
 TEST(RealPortSelection, PpdevWithThePortListedButNoDeviceNodeAsksForTheModule)
 {
@@ -126,9 +134,11 @@ TEST(RealPortSelection, PpdevWithThePortListedButNoDeviceNodeAsksForTheModule)
     tree.addPort("parport0", 0x278);
     tree.addPort("parport1", 0x378);
     SelectionOutcome chosen = choose(tree, "ppdev");
-    for (const std::string& part : {tree.devices() + "/parport1", std::string("modprobe -a parport_pc ppdev")})
-        EXPECT_TRUE(contains(chosen.portUnavailable(), part)) << "missing \"" << part << "\" in:\n"
-                                                              << chosen.portUnavailable();
+    ASSERT_TRUE(chosen.failure);
+    EXPECT_EQ(chosen.failure->problem(), Problem::SystemCall);
+    EXPECT_EQ(chosen.failure->code().value(), ENOENT);
+    EXPECT_EQ(chosen.failure->facts().resource, portio::Resource::ParportDevice);
+    EXPECT_EQ(chosen.failure->facts().device, tree.devices() + "/parport1");
 }
 
 TEST(RealPortSelection, AutoLeavesAPortThePrinterDriverHoldsAlone)
@@ -140,9 +150,8 @@ TEST(RealPortSelection, AutoLeavesAPortThePrinterDriverHoldsAlone)
     tree.registerDevice("parport0", "lp");
     SelectionOutcome chosen = choose(tree, "auto");
     ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
-    EXPECT_TRUE(contains(chosen.notice, "Directly: not tried, since the port is held by the lp printer driver (lp)"))
+    EXPECT_TRUE(contains(chosen.notice, portio::directNotTriedMessage({"the lp printer driver (lp)"})))
         << chosen.notice;
-    EXPECT_TRUE(contains(chosen.notice, "sudo modprobe -a parport_pc ppdev")) << chosen.notice;
 }
 
 // A port another program holds through ppdev is that program's: an explicit
@@ -154,11 +163,13 @@ TEST(RealPortSelection, DirectRefusesAPortHeldThroughPpdevNamingItsHolder)
     tree.registerDevice("parport0", "ppdev0");
     tree.addProcess(4242, "holder\xe2\x80\xae", tree.devices() + "/parport0");
     SelectionOutcome chosen = choose(tree, "direct");
-    EXPECT_FALSE(chosen.portUnavailable().empty()) << "drove a port held through ppdev";
-    for (const char* part : {"TENVARO_PORTIO=direct: ", "0x378", "4242", "holder\\u202E"})
-        EXPECT_TRUE(contains(chosen.portUnavailable(), part)) << "missing \"" << part << "\" in:\n"
-                                                              << chosen.portUnavailable();
-    EXPECT_FALSE(contains(chosen.portUnavailable(), "ioperm")) << chosen.portUnavailable();
+    ASSERT_TRUE(chosen.failure) << "drove a port held through ppdev";
+    EXPECT_EQ(chosen.failure->problem(), Problem::DirectHeld);
+    EXPECT_EQ(chosen.failure->facts().base, 0x378u);
+    ASSERT_EQ(chosen.failure->facts().holders.size(), 1u);
+    EXPECT_TRUE(contains(chosen.failure->facts().holders[0], "4242")) << chosen.failure->facts().holders[0];
+    // Shown, the holder's own name is made printable.
+    EXPECT_TRUE(contains(chosen.portUnavailable(), "holder\\u202E")) << chosen.portUnavailable();
     EXPECT_FALSE(std::filesystem::exists(tree.file("port")));
 }
 
@@ -167,7 +178,9 @@ TEST(RealPortSelection, PpdevNamesTheBasesTheKernelDoesList)
     FakeParportTree tree;
     tree.addPort("parport0", 0x278);
     SelectionOutcome chosen = choose(tree, "ppdev", "0x378");
-    EXPECT_TRUE(contains(chosen.portUnavailable(), "the kernel lists ports at 0x278 only")) << chosen.portUnavailable();
+    ASSERT_TRUE(chosen.failure);
+    EXPECT_EQ(chosen.failure->problem(), Problem::NoPort);
+    EXPECT_EQ(chosen.failure->facts().listed, std::vector<std::uint32_t>{0x278});
 }
 
 // sysfs's resource lines: an empty BAR, then two I/O ranges (flags 0x40101).
@@ -182,7 +195,7 @@ TEST(RealPortSelection, APciCardTheDriverDidNotTakeIsNamedWithTheStepToIt)
     tree.addPciDevice("0000:03:00.0", "0x070102", kCardRanges);
     SelectionOutcome chosen = choose(tree, "auto");
     ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
-    for (const char* part : {"PCI parallel card 0000:03:00.0", "0xD010", "sudo modprobe parport_pc io=0xd010 irq=none"})
+    for (const char* part : {"0000:03:00.0", "0xD010"})
         EXPECT_TRUE(contains(chosen.notice, part)) << "missing \"" << part << "\" in:\n" << chosen.notice;
     EXPECT_FALSE(contains(chosen.notice, "0000:00:02.0")) << "a display card taken for a parallel one";
 }
@@ -194,8 +207,8 @@ TEST(RealPortSelection, APciCardWhosePortIsListedNeedsNoStep)
     tree.addPciDevice("0000:03:00.0", "0x070102", kCardRanges);
     SelectionOutcome chosen = choose(tree, "auto", "0x378");
     ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
-    EXPECT_TRUE(contains(chosen.notice, "parport0 at 0xD010")) << chosen.notice;
-    EXPECT_FALSE(contains(chosen.notice, "PCI parallel card")) << chosen.notice;
+    EXPECT_TRUE(contains(chosen.notice, "0xD010")) << chosen.notice;
+    EXPECT_FALSE(contains(chosen.notice, "0000:03:00.0")) << chosen.notice;
 }
 
 // What the user is told when the port asked for (0x378) is missing, by
@@ -237,42 +250,31 @@ TEST_P(MissingPort, TellsWhatTheMachineHasInstead)
         EXPECT_FALSE(contains(told, part)) << "\"" << part << "\" in:\n" << told;
 }
 
-const std::string kUsbAdapters = "USB printer adapters pass only print data and cannot set lines";
-const std::string kWhatCan = "a parallel port on the motherboard or on a PCI or PCIe card can";
-
 INSTANTIATE_TEST_SUITE_P(
     Machines, MissingPort,
-    ::testing::Values(
-        MissingPortCase{"nothing_at_all", "auto", {}, {}, {"the kernel lists no parallel port at all"}, {"USB"}},
-        MissingPortCase{"a_usb_printer_adapter",
-                        "auto",
-                        {},
-                        {"lp0"},
-                        {"Through ppdev: no parallel port at 0x378: the kernel lists no parallel port at all",
-                         "This machine has a USB printer adapter (DEV/usb/lp0)", kUsbAdapters, kWhatCan},
-                        {}},
-        MissingPortCase{"a_usb_printer_adapter_asked_through_ppdev",
-                        "ppdev",
-                        {},
-                        {"lp0", "lp1"},
-                        {"TENVARO_PORTIO=ppdev: no parallel port at 0x378",
-                         "; this machine has a USB printer adapter (DEV/usb/lp0, DEV/usb/lp1)", kUsbAdapters, kWhatCan},
-                        {}},
-        MissingPortCase{"another_port_and_a_usb_printer_adapter",
-                        "auto",
-                        {{"parport0", 0x278}},
-                        {"lp0"},
-                        {"the kernel lists ports at 0x278 only", "TENVARO_PORT=0x278", kUsbAdapters},
-                        {},
-                        "0x378"},
-        // The port is there (ppdev's device node is not): an adapter beside
-        // it is no answer.
-        MissingPortCase{"the_port_listed_beside_a_usb_printer_adapter",
-                        "ppdev",
-                        {{"parport0", 0x378}},
-                        {"lp0"},
-                        {"modprobe -a parport_pc ppdev"},
-                        {"USB"}}),
+    ::testing::Values(MissingPortCase{"nothing_at_all", "auto", {}, {}, {"0x378"}, {"usb"}},
+                      MissingPortCase{"a_usb_printer_adapter", "auto", {}, {"lp0"}, {"0x378", "DEV/usb/lp0"}, {}},
+                      MissingPortCase{"a_usb_printer_adapter_asked_through_ppdev",
+                                      "ppdev",
+                                      {},
+                                      {"lp0", "lp1"},
+                                      {"TENVARO_PORTIO=ppdev", "0x378", "DEV/usb/lp0", "DEV/usb/lp1"},
+                                      {}},
+                      MissingPortCase{"another_port_and_a_usb_printer_adapter",
+                                      "auto",
+                                      {{"parport0", 0x278}},
+                                      {"lp0"},
+                                      {"0x278", "TENVARO_PORT=0x278", "DEV/usb/lp0"},
+                                      {},
+                                      "0x378"},
+                      // The port is there (ppdev's device node is not): an adapter beside
+                      // it is no answer.
+                      MissingPortCase{"the_port_listed_beside_a_usb_printer_adapter",
+                                      "ppdev",
+                                      {{"parport0", 0x378}},
+                                      {"lp0"},
+                                      {"DEV/parport0"},
+                                      {"usb"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A Tenvaro already running, in the way `first` says: a mode to select, or
@@ -303,10 +305,15 @@ TEST_P(SecondInstance, IsRefusedNamingTheFirstAndLeavesItsPinsAlone)
     const auto before = fileBytes(tree.file("port"));
 
     SelectionOutcome second = choose(tree, GetParam().second);
-    const std::string port = first.backend ? "the simulated port " + tree.file("port") : "the parallel port at 0x378";
-    EXPECT_TRUE(
-        contains(second.portUnavailable(), port + " is already in use by process " + std::to_string(::getpid())))
-        << second.portUnavailable();
+    ASSERT_TRUE(second.failure);
+    EXPECT_EQ(second.failure->kind(), portio::PortError::Kind::InUse);
+    EXPECT_EQ(second.failure->problem(), Problem::InUse);
+    EXPECT_EQ(second.failure->holder(), ::getpid());
+    if (first.backend) {
+        EXPECT_EQ(second.failure->facts().path, tree.file("port"));
+    } else {
+        EXPECT_EQ(second.failure->facts().base, 0x378u);
+    }
     EXPECT_FALSE(second.backend) << "something stands in for a refused port";
     EXPECT_EQ(fileBytes(tree.file("port")), before) << "the refused instance touched the port";
 }
@@ -349,17 +356,17 @@ TEST_F(ThisMachine, AutoFallsBackToTheSimulatedPortWithTheNotice)
         EXPECT_FALSE(std::filesystem::exists(dir_.file("port")));
         return;
     }
-    for (const char* part :
-         {"drives a simulated port instead", "Through ppdev: no parallel port at 0x378", "Directly: "})
-        EXPECT_TRUE(contains(chosen.notice, part)) << "missing \"" << part << "\" in:\n" << chosen.notice;
+    EXPECT_TRUE(contains(chosen.notice, "0x378")) << chosen.notice;
+    EXPECT_TRUE(contains(chosen.notice, dir_.file("port"))) << chosen.notice;
 }
 
 TEST_F(ThisMachine, PpdevFailsNamingTheModules)
 {
     SelectionOutcome chosen = choose("ppdev");
-    EXPECT_TRUE(contains(chosen.portUnavailable(), "TENVARO_PORTIO=ppdev: no parallel port at 0x378"))
-        << chosen.portUnavailable();
-    EXPECT_TRUE(contains(chosen.portUnavailable(), "sudo modprobe -a parport_pc ppdev")) << chosen.portUnavailable();
+    ASSERT_TRUE(chosen.failure);
+    EXPECT_EQ(chosen.failure->problem(), Problem::NoPort);
+    EXPECT_EQ(chosen.failure->facts().setting, portio::Setting::Backend);
+    EXPECT_EQ(chosen.failure->facts().base, 0x378u);
     expectNothingStandsIn(chosen, dir_);
 }
 
@@ -368,12 +375,13 @@ TEST_F(ThisMachine, DirectFailsSayingWhy)
     SelectionOutcome chosen = choose("direct");
     if (chosen.portUnavailable().empty())
         GTEST_SKIP() << "this machine lets root reach 0x378 directly and something answers there";
-    EXPECT_TRUE(contains(chosen.portUnavailable(), "TENVARO_PORTIO=direct: ")) << chosen.portUnavailable();
-    EXPECT_TRUE(contains(chosen.portUnavailable(), "0x378")) << chosen.portUnavailable();
-    EXPECT_TRUE(contains(chosen.portUnavailable(), "CAP_SYS_RAWIO") ||
-                contains(chosen.portUnavailable(), "refuses direct port access") ||
-                contains(chosen.portUnavailable(), "registers all read 0xFF"))
-        << chosen.portUnavailable();
+    ASSERT_TRUE(chosen.failure);
+    EXPECT_EQ(chosen.failure->facts().setting, portio::Setting::Backend);
+    EXPECT_EQ(chosen.failure->facts().base, 0x378u);
+    const Problem problem = chosen.failure->problem();
+    EXPECT_TRUE(problem == Problem::SystemCall || problem == Problem::EmptyBus || problem == Problem::BlindTable ||
+                problem == Problem::NoPortIo)
+        << chosen.failure->what();
     expectNothingStandsIn(chosen, dir_);
 }
 

@@ -4,6 +4,7 @@
 // what was looked at is what is opened, whatever takes the path's place
 // meanwhile.
 #include "RegularFile.h"
+#include "PortError.h"
 
 #include "TempDir.h"
 
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -23,13 +25,15 @@ namespace {
 
 using portio::Links;
 using portio::openRegularFile;
+using Problem = portio::PortError::Problem;
 
 struct Refusal {
     const char* name;
     // Makes the thing at the path (inside `dir`) and returns the path.
     std::function<std::string(const TempDir& dir)> make;
     Links links;
-    const char* says;
+    Problem problem;
+    const char* fileType; // for NotRegularFile
 };
 
 std::ostream& operator<<(std::ostream& out, const Refusal& r) { return out << r.name; }
@@ -43,10 +47,13 @@ TEST_P(Refused, AtOnceNamingTheFileAndWhatItIs)
     try {
         openRegularFile(path, O_RDWR | O_CREAT, "the simulated port", GetParam().links);
         FAIL() << "opened " << path;
-    } catch (const std::runtime_error& e) {
-        const std::string message = e.what();
-        EXPECT_NE(message.find("the simulated port " + path), std::string::npos) << message;
-        EXPECT_NE(message.find(GetParam().says), std::string::npos) << message;
+    } catch (const portio::PortError& e) {
+        EXPECT_EQ(e.problem(), GetParam().problem) << e.what();
+        EXPECT_EQ(e.facts().what, "the simulated port");
+        EXPECT_EQ(e.facts().path, path);
+        if (GetParam().problem == Problem::NotRegularFile) {
+            EXPECT_EQ(e.facts().fileType, GetParam().fileType);
+        }
     }
 }
 
@@ -77,20 +84,21 @@ std::string linkToAFile(const TempDir& dir)
 }
 
 const Refusal kRefusals[] = {
-    {"fifo", fifo, Links::Follow, "is a FIFO, not a regular file"},
-    {"socket", socketFile, Links::Follow, "is a socket, not a regular file"},
-    {"directory", [](const TempDir& dir) { return dir.file(""); }, Links::Follow, "is a directory"},
-    {"dev_null", [](const TempDir&) { return std::string("/dev/null"); }, Links::Follow,
-     "is a character device, not a regular file"},
-    {"dev_zero", [](const TempDir&) { return std::string("/dev/zero"); }, Links::Follow,
-     "is a character device, not a regular file"},
-    {"link_in_a_shared_directory", linkToAFile, Links::Refuse, "is a symbolic link"},
+    {"fifo", fifo, Links::Follow, Problem::NotRegularFile, "a FIFO"},
+    {"socket", socketFile, Links::Follow, Problem::NotRegularFile, "a socket"},
+    {"directory", [](const TempDir& dir) { return dir.file(""); }, Links::Follow, Problem::NotRegularFile,
+     "a directory"},
+    {"dev_null", [](const TempDir&) { return std::string("/dev/null"); }, Links::Follow, Problem::NotRegularFile,
+     "a character device"},
+    {"dev_zero", [](const TempDir&) { return std::string("/dev/zero"); }, Links::Follow, Problem::NotRegularFile,
+     "a character device"},
+    {"link_in_a_shared_directory", linkToAFile, Links::Refuse, Problem::LinkInShared, ""},
     {"link_to_a_fifo",
      [](const TempDir& dir) {
          std::filesystem::create_symlink(fifo(dir), dir.file("link"));
          return dir.file("link");
      },
-     Links::Follow, "is a FIFO"},
+     Links::Follow, Problem::NotRegularFile, "a FIFO"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Refused, ::testing::ValuesIn(kRefusals),
@@ -116,8 +124,9 @@ TEST(RegularFile, AnotherUsersFileIsRefusedAndKeepsItsContent)
     try {
         openRegularFile(path, O_RDWR | O_CREAT | O_TRUNC, "the trace file", Links::Follow);
         FAIL() << "opened another user's file";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("belongs to another user (uid 65534)"), std::string::npos) << e.what();
+    } catch (const portio::PortError& e) {
+        EXPECT_EQ(e.problem(), Problem::OthersFile) << e.what();
+        EXPECT_EQ(e.facts().fileOwner, 65534);
     }
     EXPECT_EQ(fileText(path), std::string("\7\10\11"));
 }
@@ -141,10 +150,10 @@ constexpr mode_t kPrivate = 0700;
 
 struct LinkCase {
     const char* name;
-    mode_t directoryMode; // of the directory the link is in
-    uid_t owner;          // of the link; 0 for this user's own
-    bool dangling;        // its target does not exist
-    const char* says;     // part of the refusal; empty when the target is opened
+    mode_t directoryMode;           // of the directory the link is in
+    uid_t owner;                    // of the link; 0 for this user's own
+    bool dangling;                  // its target does not exist
+    std::optional<Problem> refused; // none when the target is opened
 };
 
 std::ostream& operator<<(std::ostream& out, const LinkCase& c) { return out << c.name; }
@@ -171,16 +180,15 @@ TEST_P(LinkOnTheWay, IsFollowedOnlyWhereNoOneElseCouldHavePutIt)
     try {
         const portio::FileDescriptor fd =
             openRegularFile(link, O_WRONLY | O_APPEND | O_CREAT, "the trace file", Links::Follow);
-        ASSERT_EQ(std::string(c.says), "") << "opened " << link;
+        ASSERT_FALSE(c.refused) << "opened " << link;
         ASSERT_EQ(::write(fd.get(), "!", 1), 1);
         EXPECT_EQ(fileText(target), "keep!");
-    } catch (const std::runtime_error& e) {
-        const std::string message = e.what();
-        ASSERT_NE(std::string(c.says), "") << message;
-        EXPECT_NE(message.find("the trace file " + link), std::string::npos) << message;
-        EXPECT_NE(message.find(c.says), std::string::npos) << message;
-        EXPECT_NE(message.find("give the path of"), std::string::npos) << message;
-        EXPECT_NE(message.find(target), std::string::npos) << "the target is not named: " << message;
+    } catch (const portio::PortError& e) {
+        ASSERT_TRUE(c.refused) << e.what();
+        EXPECT_EQ(e.problem(), *c.refused) << e.what();
+        EXPECT_EQ(e.facts().what, "the trace file");
+        EXPECT_EQ(e.facts().path, link);
+        EXPECT_EQ(e.facts().target, target) << "the target is not named: " << e.what();
         if (c.dangling)
             EXPECT_FALSE(std::filesystem::exists(target)) << "a file was made through the link";
         else
@@ -188,18 +196,16 @@ TEST_P(LinkOnTheWay, IsFollowedOnlyWhereNoOneElseCouldHavePutIt)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LinkOnTheWay,
-                         ::testing::Values(LinkCase{"own_link_in_a_shared_directory", kShared, 0, false, ""},
-                                           LinkCase{"another_users_link_in_a_shared_directory", kShared, kOtherUser,
-                                                    false, "goes through the symbolic link"},
-                                           LinkCase{"another_users_link_in_a_group_writable_directory", 0770,
-                                                    kOtherUser, false, "goes through the symbolic link"},
-                                           LinkCase{"another_users_link_in_a_directory_only_root_writes", kPrivate,
-                                                    kOtherUser, false, ""},
-                                           LinkCase{"another_users_dangling_link_in_a_shared_directory", kShared,
-                                                    kOtherUser, true, "goes through the symbolic link"},
-                                           LinkCase{"own_dangling_link", kPrivate, 0, true, "which does not exist"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkOnTheWay,
+    ::testing::Values(
+        LinkCase{"own_link_in_a_shared_directory", kShared, 0, false, {}},
+        LinkCase{"another_users_link_in_a_shared_directory", kShared, kOtherUser, false, Problem::LinkThrough},
+        LinkCase{"another_users_link_in_a_group_writable_directory", 0770, kOtherUser, false, Problem::LinkThrough},
+        LinkCase{"another_users_link_in_a_directory_only_root_writes", kPrivate, kOtherUser, false, {}},
+        LinkCase{"another_users_dangling_link_in_a_shared_directory", kShared, kOtherUser, true, Problem::LinkThrough},
+        LinkCase{"own_dangling_link", kPrivate, 0, true, Problem::DanglingLink}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RegularFile, AnotherUsersLinkToADirectoryIsRefusedAnywhereOnThePath)
 {
@@ -214,10 +220,9 @@ TEST(RegularFile, AnotherUsersLinkToADirectoryIsRefusedAnywhereOnThePath)
     try {
         openRegularFile(dir.file("folder/port"), O_RDWR, "the simulated port", Links::Follow);
         FAIL() << "went through another user's link";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("goes through the symbolic link " + dir.file("folder") + ","),
-                  std::string::npos)
-            << e.what();
+    } catch (const portio::PortError& e) {
+        EXPECT_EQ(e.problem(), Problem::LinkThrough) << e.what();
+        EXPECT_EQ(e.facts().link, dir.file("folder"));
     }
 }
 
@@ -261,8 +266,9 @@ TEST_P(HardLinked, IsRefusedOnlyWhereOthersMayWrite)
             try {
                 openRegularFile(dir.file("port"), O_RDWR | O_APPEND, what, Links::Follow);
                 FAIL() << "opened a second name in a shared directory";
-            } catch (const std::runtime_error& e) {
-                EXPECT_NE(std::string(e.what()).find(dir.file("port")), std::string::npos) << e.what();
+            } catch (const portio::PortError& e) {
+                EXPECT_EQ(e.problem(), Problem::SecondName) << e.what();
+                EXPECT_EQ(e.facts().path, dir.file("port"));
             }
         } else {
             EXPECT_TRUE(openRegularFile(dir.file("port"), O_RDWR, what, Links::Follow));

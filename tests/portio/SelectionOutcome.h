@@ -6,6 +6,7 @@
 
 #include "BackendSelector.h"
 #include "PortError.h"
+#include "PortMessages.h"
 
 #include <memory>
 #include <optional>
@@ -18,10 +19,17 @@ struct SelectionOutcome {
     std::string portNote;
     std::optional<portio::PortError> failure;
 
-    // The failure told on stderr (the process ends, the port untouched); empty otherwise.
-    std::string badConfiguration() const { return failure && failure->toldOnStderr() ? failure->what() : ""; }
-    // The failure the application shows in its box; empty otherwise.
-    std::string portUnavailable() const { return failure && !failure->toldOnStderr() ? failure->what() : ""; }
+    // The failure told on stderr (the process ends, the port untouched), as
+    // the user reads it; empty otherwise. Tests look in it for facts only.
+    std::string badConfiguration() const
+    {
+        return failure && failure->toldOnStderr() ? portio::describe(*failure).text() : "";
+    }
+    // The failure the application shows in its box, as the user reads it; empty otherwise.
+    std::string portUnavailable() const
+    {
+        return failure && !failure->toldOnStderr() ? portio::describe(*failure).text() : "";
+    }
     int exitCode() const { return failure ? failure->exitCode() : 0; }
 };
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <stdexcept>
@@ -108,9 +109,10 @@ TEST(SimulatedPort, AFileThatCannotBeOpenedIsAClearError)
     try {
         SimulatedPort port(dir.file("no-such-dir/port"));
         FAIL() << "opened a file in a missing directory";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("no-such-dir/port"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos) << e.what();
+    } catch (const portio::PortError& e) {
+        EXPECT_EQ(e.problem(), portio::PortError::Problem::SystemCall) << e.what();
+        EXPECT_EQ(e.code().value(), ENOENT) << e.what();
+        EXPECT_EQ(e.facts().path, dir.file("no-such-dir/port")) << e.what();
     }
 }
 

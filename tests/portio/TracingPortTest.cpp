@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
@@ -83,7 +85,7 @@ TEST(TracingPort, AFullDiskIsReportedOnceThenTheTraceStopsAndThePortGoesOn)
     EXPECT_EQ(fileText(trace), "W 0x378 0x01\n") << "no partial line, and nothing after the failure";
     ASSERT_EQ(faults.size(), 1u);
     EXPECT_NE(faults[0].find(trace), std::string::npos) << faults[0];
-    EXPECT_NE(faults[0].find("the trace stops"), std::string::npos) << faults[0];
+    EXPECT_NE(faults[0].find(std::strerror(EFBIG)), std::string::npos) << faults[0];
 }
 
 TEST(TracingPort, TheEmergencyWriteReachesThePortAndTracesTheSameLine)

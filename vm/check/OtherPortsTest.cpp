@@ -81,11 +81,9 @@ TEST_P(OnePortElsewhere, The0x378AskedForIsExplainedListingThePortAndNothingIsTo
     const vm::CaseResult& fallback = result("missing-auto");
     const std::string output = allOutput(fallback);
     EXPECT_EQ(fallback.exitCode, 0) << output;
+    // The notice's facts: the port asked for, and the one there is, with how to choose it.
     for (const std::string& part :
-         {std::string("notice: Tenvaro could not use the parallel port at 0x378 and drives a simulated port instead"),
-          "Through ppdev: no parallel port at 0x378: the kernel lists ports at " + base() + " only",
-          "The parallel ports this machine has: /dev/parport0 at " + base() + " (free)",
-          "start Tenvaro with TENVARO_PORT set to its base address or device, e.g. TENVARO_PORT=" + base()})
+         {std::string("notice: "), std::string("0x378"), "TENVARO_PORT=" + base() + ": /dev/parport0, free"})
         EXPECT_TRUE(contains(output, part)) << "missing \"" << part << "\" in\n" << output;
     EXPECT_EQ(writesTo(accesses("missing-auto"), GetParam().base), std::vector<RegisterWrite>{});
 }
@@ -153,8 +151,9 @@ TEST_P(OnePortElsewhere, AnExplicitWayOnTheMissing0x378NamesThePortThatExists)
         const vm::CaseResult& refused = result(name);
         EXPECT_EQ(refused.exitCode, 1) << allOutput(refused);
         const std::string failure = lineStarting(refused, "failure: ");
+        // Its facts: the port asked for, the way, and the port there is instead.
         for (const std::string& part :
-             {std::string("0x378"), "/dev/parport0 at " + base() + " (free)", "TENVARO_PORT=" + base()})
+             {std::string(" base=0x378"), std::string("through TENVARO_PORTIO="), "instead=/dev/parport0@" + base()})
             EXPECT_TRUE(contains(failure, part)) << "missing \"" << part << "\" in\n" << failure;
         EXPECT_EQ(writesTo(accesses(name), GetParam().base), std::vector<RegisterWrite>{});
     }
@@ -220,8 +219,7 @@ TEST(SerialPortBase, DirectAccessIsRefusedNamingTheSerialDriverAndNothingReaches
     ASSERT_NE(refused, nullptr) << "the guest did not run the case";
     EXPECT_EQ(refused->exitCode, 1) << allOutput(*refused);
     const std::string failure = lineStarting(*refused, "failure: ");
-    for (const char* part : {"TENVARO_PORTIO=direct: 0x3F8 belongs to serial: the kernel gave 0x3F8-0x3FF to it",
-                             "never reads or writes it directly"})
+    for (const char* part : {"ForeignRange base=0x3F8", "owner=serial 0x3F8-0x3FF", "TENVARO_PORTIO=direct"})
         EXPECT_TRUE(contains(failure, part)) << "missing \"" << part << "\" in\n" << allOutput(*refused);
     const auto accesses = run.caseAccesses("serial-direct");
     ASSERT_TRUE(accesses) << "no markers around the case in the port log";
@@ -244,7 +242,7 @@ TEST(SerialPortBase, ACapabilityCarryingCopyWithABlindTableIsRefusedAndReachesNo
     ASSERT_NE(refused, nullptr) << "the guest did not run the case";
     EXPECT_EQ(refused->exitCode, 1) << allOutput(*refused);
     const std::string failure = lineStarting(*refused, "failure: ");
-    for (const char* part : {"TENVARO_PORTIO=direct: ", "0x3F8", "CAP_SYS_ADMIN", "ppdev", "sudo"})
+    for (const char* part : {"BlindTable base=0x3F8", "TENVARO_PORTIO=direct"})
         EXPECT_TRUE(contains(failure, part)) << "missing \"" << part << "\" in\n" << allOutput(*refused);
     const auto accesses = run.caseAccesses("serial-direct-capability");
     ASSERT_TRUE(accesses) << "no markers around the case in the port log";
@@ -323,8 +321,7 @@ TEST_F(TwoPorts, AThirdOnTheFirstPortByItsDeviceIsRefusedNamingTheFirst)
     const std::string pid = lineStarting(*result_, "first ").substr(6);
     ASSERT_FALSE(pid.empty());
     EXPECT_EQ(lineStarting(*result_, "third-exit "), "third-exit 1") << allOutput(*result_);
-    EXPECT_TRUE(contains(lineStarting(*result_, "third: failure: "),
-                         "the parallel port at 0x378 is already in use by process " + pid + " (Tenvaro)"))
+    EXPECT_TRUE(contains(lineStarting(*result_, "third: failure: "), "InUse base=0x378 holder=" + pid + " (Tenvaro)"))
         << allOutput(*result_);
 }
 
