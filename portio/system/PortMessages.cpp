@@ -289,10 +289,12 @@ std::string plainMessage(Problem problem, const PortFacts& facts, const std::err
         return directHeldMessage(base, facts.holders);
     case Problem::BlindTable:
         return blindTableMessage(base);
-    case Problem::NoSharedLock:
-        return noSharedLockReason(facts.path) +
-               ", and direct access is never without it, since nothing else keeps another user's direct access off "
-               "the port";
+    case Problem::RootOnlyLock:
+        return "cannot lock " + printable(facts.path) + ": with no port device to claim, only root may drive it\n" +
+               "start it through sudo, or load ppdev (sudo modprobe ppdev) to drive it through /dev/parportN";
+    case Problem::LockDirectoryNotRoots:
+        return "cannot lock the port in " + printable(facts.path) + ": the directory is not root's alone\n" +
+               "remove it (sudo rm -r " + printable(facts.path) + "); Tenvaro run as root makes it afresh";
     case Problem::NoLock:
         return noLockMessage(portName(facts), facts.cause ? facts.cause->what() : "");
     case Problem::Locked:
@@ -378,24 +380,6 @@ std::string unguardedMessage(const std::string& program, int error)
     facts.what = "the guard process";
     return systemCallMessage("start", facts, error) + "; the port is still put back on every ending " + program +
            " sees, but not after SIGKILL";
-}
-
-std::string directWithoutSharedLockMessage(const std::string& why)
-{
-    return "not tried, since " + why + ", and only that lock keeps another user's direct access off the port";
-}
-
-std::string noSharedLockReason(const std::string& path)
-{
-    return "its shared lock " + printable(path) +
-           " is missing or not root's (the package makes it at boot, or run \"sudo systemd-tmpfiles --create\"; "
-           "once Tenvaro has run as root, it is there too)";
-}
-
-std::string privateLockMessage(std::uint32_t base, const std::string& path, const std::string& why)
-{
-    return "the parallel port at " + hexAddress(base) + " is locked for this user only (" + printable(path) +
-           "), since " + why + "; the kernel's claim still keeps every other program off it through ppdev";
 }
 
 std::string directNotTriedMessage(const std::vector<std::string>& holders)

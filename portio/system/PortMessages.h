@@ -39,18 +39,6 @@ std::string guardRestoredMessage(const std::string& program, long pid, const std
 // and writing behind their back would fight them.
 std::string directNotTriedMessage(const std::vector<std::string>& holders);
 
-// Why the direct way was not tried: the port's shared lock could not be had
-// (`why`, see noSharedLockReason), and nothing else keeps another user's
-// direct access off the port.
-std::string directWithoutSharedLockMessage(const std::string& why);
-
-// Why a real port's shared lock at `path` could not be had, and how to get it.
-std::string noSharedLockReason(const std::string& path);
-
-// `port` is driven under this user's private lock `path` only, since its
-// shared lock could not be had (`why`): told, not asked.
-std::string privateLockMessage(std::uint32_t base, const std::string& path, const std::string& why);
-
 // Names each port and how to choose one instead of the port asked for; empty
 // when there is none.
 std::string otherPortsMessage(const std::vector<ListedPort>& ports);

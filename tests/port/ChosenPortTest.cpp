@@ -139,7 +139,7 @@ SimulatedRun simulatedSession(const std::string& chosenPort)
                          {"TENVARO_PORTIO_TRACE", dir.file("trace")}}};
     if (!chosenPort.empty())
         env.values["TENVARO_PORT"] = chosenPort;
-    portio::SystemPaths paths{dir.file("proc"), dir.file("dev"), dir.file("proc"), dir.file(""), dir.file("")};
+    portio::SystemPaths paths{dir.file("proc"), dir.file("dev"), dir.file("proc"), dir.file("")};
     SelectionOutcome chosen = selectOutcome(env.getter(), paths);
     EXPECT_TRUE(chosen.backend) << chosen.badConfiguration();
     if (!chosen.backend)

@@ -150,6 +150,16 @@ TEST_P(NamesItsFacts, PrintableAndInOneSentence)
         EXPECT_NE(message.find(std::strerror(c.error)), std::string::npos) << message;
     }
     EXPECT_EQ(message.find('\x1b'), std::string::npos) << "an escape reached the message: " << message;
+    // The newer messages: what failed and why on one line, the fix on the
+    // next, each short.
+    if (c.problem == Problem::RootOnlyLock || c.problem == Problem::LockDirectoryNotRoots) {
+        const std::size_t end = message.find('\n');
+        ASSERT_NE(end, std::string::npos) << message;
+        EXPECT_EQ(message.find('\n', end + 1), std::string::npos) << message;
+        EXPECT_LE(end, 100u) << message;
+        EXPECT_LE(message.size() - end - 1, 100u) << message;
+        return;
+    }
     EXPECT_EQ(message.find('\n'), std::string::npos) << message;
 }
 
@@ -211,11 +221,16 @@ const FactsCase kFactsCases[] = {
               0,
               {"0x378", "Tenvaro (process 7)"}},
     FactsCase{"blind_table", Problem::BlindTable, facts([](PortFacts& f) { f.base = 0x2E8; }), 0, {"0x2E8"}},
-    FactsCase{"no_shared_lock",
-              Problem::NoSharedLock,
+    FactsCase{"root_only_lock",
+              Problem::RootOnlyLock,
               facts([](PortFacts& f) { f.path = "/run/tenvaro/tenvaro-378.lock"; }),
               0,
-              {"/run/tenvaro/tenvaro-378.lock"}},
+              {"/run/tenvaro/tenvaro-378.lock", "only root", "\nstart it through sudo"}},
+    FactsCase{"lock_directory_not_roots",
+              Problem::LockDirectoryNotRoots,
+              facts([](PortFacts& f) { f.path = "/run/tenvaro"; }),
+              0,
+              {"/run/tenvaro", "not root's", "\nremove it"}},
     FactsCase{"second_name",
               Problem::SecondName,
               facts([](PortFacts& f) {

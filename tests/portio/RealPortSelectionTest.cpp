@@ -2,10 +2,10 @@
 // simulated port and says why, the explicit ways fail without touching
 // anything, and a second Tenvaro on a port is refused.
 #include "BackendSelector.h"
-#include "PortLock.h"
 
 #include "FakeEnvironment.h"
 #include "FakeParportTree.h"
+#include "Pipe.h"
 #include "SelectionOutcome.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -60,10 +61,58 @@ TEST(RealPortSelection, AutoWithoutAPortDrivesTheSimulatedOneAndSaysWhy)
 
 TEST(RealPortSelection, AutoLeavesTheRealPortFreeWhenItFallsBack)
 {
+    // The device is there, but no ppdev call works on it (nor ioperm here).
     FakeParportTree tree;
+    tree.addPort("parport0", 0x378);
+    tree.addLockableDevice("parport0");
     SelectionOutcome chosen = choose(tree, "auto");
     ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
-    EXPECT_NO_THROW(tree.lockRealPort());
+    if (chosen.notice.empty())
+        GTEST_SKIP() << "this machine reached 0x378 directly";
+    EXPECT_TRUE(tree.holdDevice("parport0")) << "the device stayed locked";
+    EXPECT_EQ(tree.lockFiles(), std::vector<std::string>{tree.file("port.lock")}) << "a real port's lock file made";
+}
+
+// The lock is the device's own: a Tenvaro holding the open device (here a
+// child process) is named from the kernel's /proc/locks, and no file is
+// made for the refused one.
+TEST(RealPortSelection, TheDevicesLockRefusesASecondNamingItsHolderAndMakesNothing)
+{
+    FakeParportTree tree;
+    tree.addPort("parport0", 0x378);
+    tree.addLockableDevice("parport0");
+    Pipe ready, release;
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ready.read.reset();
+        release.write.reset();
+        const portio::FileDescriptor held = tree.holdDevice("parport0");
+        char byte = held ? 1 : 0;
+        (void)!::write(ready.write.get(), &byte, 1);
+        (void)!::read(release.read.get(), &byte, 1);
+        ::_exit(0);
+    }
+    ready.write.reset();
+    release.read.reset();
+    char byte = 0;
+    ASSERT_EQ(::read(ready.read.get(), &byte, 1), 1);
+    ASSERT_EQ(byte, 1) << "the holder could not lock the device";
+    tree.addProcess(holder, "Tenvaro", tree.devices() + "/parport0");
+    for (const char* mode : {"ppdev", "auto", "direct"}) {
+        SelectionOutcome chosen = choose(tree, mode);
+        const std::string told = chosen.portUnavailable();
+        if (std::string(mode) == "direct" && contains(told, "(ioperm)"))
+            continue; // this machine refuses ioperm, which is asked before the lock
+        EXPECT_TRUE(contains(told, "the parallel port at 0x378 is already in use by process " + std::to_string(holder) +
+                                       " (Tenvaro)"))
+            << mode << ": " << told;
+        EXPECT_TRUE(chosen.notice.empty()) << mode << " fell back: " << chosen.notice;
+    }
+    EXPECT_TRUE(tree.lockFiles().empty()) << tree.lockFiles().front();
+    release.write.reset();
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+    EXPECT_TRUE(tree.holdDevice("parport0")) << "the lock outlived its holder";
 }
 
 // Refuses the fallback for one scope, as tenvaro-lines does for its whole run.
@@ -90,7 +139,7 @@ TEST(RealPortSelection, AutoWithoutItsFallbackFailsWithThePpdevFailureAndMakesNo
         EXPECT_EQ(e.facts().cause->problem(), portio::PortError::Problem::NoPort);
     }
     EXPECT_FALSE(std::filesystem::exists(tree.file("port")));
-    EXPECT_NO_THROW(tree.lockRealPort());
+    EXPECT_TRUE(tree.lockFiles().empty()) << tree.lockFiles().front();
 }
 
 struct ExplicitCase {
@@ -111,7 +160,7 @@ TEST_P(ExplicitWayWithoutPort, FailsWithTheFixAndTouchesNothing)
         EXPECT_TRUE(contains(chosen.portUnavailable(), part)) << "missing \"" << part << "\" in:\n"
                                                               << chosen.portUnavailable();
     expectStandIn(chosen, tree);
-    EXPECT_NO_THROW(tree.lockRealPort()) << "a failed start kept the port locked";
+    EXPECT_TRUE(tree.lockFiles().empty()) << "a refused start made " << tree.lockFiles().front();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ExplicitWayWithoutPort,
@@ -279,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A Tenvaro already running, in the way `first` says: a mode to select, or
-// "real" for one that holds a real port's lock.
+// "real" for one that holds a real port's lock (its open device, locked).
 struct SecondCase {
     const char* first;
     const char* second;
@@ -292,10 +341,12 @@ class SecondInstance : public ::testing::TestWithParam<SecondCase> {};
 TEST_P(SecondInstance, IsRefusedNamingTheFirstAndLeavesItsPinsAlone)
 {
     FakeParportTree tree;
-    std::unique_ptr<portio::PortLock> realHolder;
+    portio::FileDescriptor realHolder;
     SelectionOutcome first;
     if (std::string(GetParam().first) == "real") {
-        realHolder = tree.lockRealPort();
+        tree.addPort("parport0", 0x378);
+        tree.addLockableDevice("parport0");
+        realHolder = tree.holdDevice("parport0");
         ASSERT_TRUE(realHolder);
     } else {
         first = choose(tree, GetParam().first);
@@ -307,6 +358,8 @@ TEST_P(SecondInstance, IsRefusedNamingTheFirstAndLeavesItsPinsAlone)
 
     SelectionOutcome second = choose(tree, GetParam().second);
     const std::string port = first.backend ? "the simulated port " + tree.file("port") : "the parallel port at 0x378";
+    if (std::string(GetParam().second) == "direct" && contains(second.portUnavailable(), "(ioperm)"))
+        GTEST_SKIP() << "this machine refuses ioperm, which is asked before the lock";
     EXPECT_TRUE(
         contains(second.portUnavailable(), port + " is already in use by process " + std::to_string(::getpid())))
         << second.portUnavailable();
@@ -337,7 +390,6 @@ protected:
         Env env{{{"TENVARO_PORTIO", mode}, {"TENVARO_PORTIO_SIM", dir_.file("port")}}};
         portio::SystemPaths paths;
         paths.lockDirectory = dir_.file("");
-        paths.privateLockDirectory = dir_.file("");
         return selectOutcome(env.getter(), paths);
     }
 
