@@ -164,6 +164,7 @@ Selection viaDirect(const Request& request)
     const std::string directory =
         request.paths.lockDirectory.empty() ? PortLock::kRootDirectory : request.paths.lockDirectory;
     const std::string name = "tenvaro-" + request.port.fileTag();
+    DirectPort::check(base, "/proc/ioports", parportProc, DirectPort::Reads::No);
     if (::geteuid() != 0)
         PortLock::forDirectAccess(name, directory); // refuses, making nothing
     DirectPort::check(base, "/proc/ioports", parportProc);
