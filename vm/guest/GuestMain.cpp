@@ -58,7 +58,8 @@ int main(int argc, char** argv)
     if (command == "bench")
         return guest::bench();
     std::fprintf(stderr,
-                 "usage: %s session PULSE | guard | gone | hold | rawclaim [NAME] | claim | squat PATH | squatall DIR DEVICE | "
+                 "usage: %s session PULSE | guard | gone | hold | rawclaim [NAME] | claim | squat PATH | "
+                 "squatall DIR DEVICE | "
                  "drop UID GID [GROUP...] -- "
                  "PROGRAM [ARGS] | rawio UID GID -- PROGRAM [ARGS] | poke ADDRESS VALUE | start-lines | bench\n",
                  argv[0]);
