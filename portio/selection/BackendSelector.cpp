@@ -174,10 +174,7 @@ Selection viaDirect(const Request& request)
     } catch (const PortError& e) {
         if (e.kind() == Kind::InUse)
             portInUse(e, request);
-        PortFacts facts;
-        facts.base = base;
-        facts.cause = std::make_shared<const PortError>(e);
-        throw PortError(Kind::Unavailable, Problem::NoLock, facts);
+        throw; // says what failed and the fix itself
     }
     Selection chosen = locked(std::move(lock), std::make_unique<DirectPort>(base));
     chosen.dropPrivileges = true;

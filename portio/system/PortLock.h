@@ -56,7 +56,7 @@ public:
     // RootOnlyLock). Root makes the file when missing, and afresh when
     // something else sits at its name (a link, another user's file, the
     // world-readable file of older versions). Throws PortError: InUse when
-    // another process holds it, Unavailable (NoLock's cause) when it cannot
+    // another process holds it, Unavailable (saying why) when it cannot
     // be had.
     static std::unique_ptr<PortLock> forDirectAccess(const std::string& name, const std::string& directory);
 

@@ -55,7 +55,9 @@ protected:
     {
         EXPECT_EQ(foundData_, port_.dataBefore) << "the data register as found is not what the port held";
         if (way == Way::Direct) {
-            EXPECT_TRUE(port_.claim.empty()) << "something wrote the port before the program";
+            // Direct access claims the port's device too, then reads the
+            // true control register, as the kernel's claim left it.
+            ASSERT_FALSE(port_.claim.empty()) << "direct access did not claim the port's device";
             EXPECT_EQ(foundControl_, port_.controlBefore) << "direct access should record the true control value";
         } else {
             ASSERT_FALSE(port_.claim.empty()) << "the kernel's claim wrote no control value";
@@ -188,7 +190,8 @@ TEST(Printing, EachSessionsPulseAndEachPrintJobReachedTheHostOnceWhole)
     // jobs come whole, each after the session before it.
     std::string expected;
     for (const char* name : {"ppdev", "direct", "lp-ppdev", "lp-auto", "desktop-session", "desktop-app",
-                             "desktop-app-sigkill", "print-under-way", "lp-member-ppdev"}) {
+                             "desktop-app-sigkill", "print-under-way", "lp-member-ppdev", "squat-seat-session",
+                             "squat-root-session", "squat-root-direct", "squat-root-nodevice"}) {
         const vm::CaseResult* result = run().caseResult(name);
         if (!result && noLpModule())
             continue;
@@ -725,8 +728,11 @@ TEST(LeastPrivilege, DirectAccessRunsTheWindowAsTheUserAndStillReachesThePort)
     EXPECT_EQ(traceWrites(result->trace), expected);
     auto accesses = run().caseAccesses("app-direct-drops-root");
     ASSERT_TRUE(accesses);
-    EXPECT_EQ(writesIn(*accesses), model.onTheWire(expected, 0));
-    const std::vector<RegisterWrite> wire = writesIn(*accesses);
+    // After the kernel's claim of the device, which direct access makes too.
+    const OnThePort port(*accesses, PortModel::kData);
+    EXPECT_FALSE(port.claim.empty()) << "direct access did not claim the port's device";
+    EXPECT_EQ(port.program, model.onTheWire(expected, 0));
+    const std::vector<RegisterWrite> wire = port.program;
     ASSERT_GE(wire.size(), 2u);
     EXPECT_EQ(wire[wire.size() - 2], (RegisterWrite{PortModel::kData, std::uint8_t(put)}));
     EXPECT_EQ(wire.back(), (RegisterWrite{PortModel::kControl, control}));
