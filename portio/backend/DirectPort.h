@@ -4,7 +4,8 @@
 // Access to exactly the three registers is taken when it is made (so the
 // process may give up root afterwards), but nothing is touched until the
 // first call asks, and reads are the port's own values, so the control
-// register as found is the true one (bits 4-7 included), unlike through ppdev.
+// register as found is the true one (bits 4-7 included), unlike through ppdev;
+// where the device is claimed (below), that is the value the claim left.
 //
 // Where the port has a device (/dev/parportN), the port is also claimed
 // through it for the object's lifetime (see ParportClaim), so ppdev users,
