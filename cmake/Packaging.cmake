@@ -9,7 +9,7 @@
 #   lib/udev/rules.d/60-tenvaro.rules (the ppdev devices for the user at the
 #     machine) and lib/modules-load.d/tenvaro.conf (ppdev loaded at boot):
 #     udev and systemd read them under the /usr prefix the package uses
-#   lib/tmpfiles.d/tenvaro.conf (the shared port locks in /run/tenvaro)
+#   lib/tmpfiles.d/tenvaro.conf (/run/tenvaro, root's folder for the locks of ports with no device)
 include(GNUInstallDirs)
 # "make install" takes what the build made rather than first checking the
 # whole tree (tests and benchmarks included) for changes: build, then install.

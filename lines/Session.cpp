@@ -88,6 +88,16 @@ std::optional<Session::Ending> Session::handleLines(std::string& pending, int ou
 {
     using LinesMessages::SessionEnd;
     std::size_t start = 0;
+    if (skipping_) {
+        // The rest of a line too long to keep, up to its newline: no command.
+        const std::size_t end = pending.find('\n');
+        if (end == std::string::npos) {
+            pending.clear();
+            return std::nullopt;
+        }
+        skipping_ = false;
+        start = end + 1;
+    }
     for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
         const Answer reply = answer(std::string_view(pending).substr(start, end - start));
         if (!reply.text.empty() && !writeAll(output, reply.text + '\n'))
@@ -100,6 +110,7 @@ std::optional<Session::Ending> Session::handleLines(std::string& pending, int ou
     pending.erase(0, start);
     if (pending.size() > kLongestLine) {
         pending.clear();
+        skipping_ = true;
         if (!writeAll(output, "error: " + LinesMessages::lineTooLong() + '\n'))
             return Ending{SessionEnd::ReaderGone};
     }

@@ -46,4 +46,7 @@ private:
     // Used again for every line.
     std::vector<std::string_view> words_;
     Command parsed_;
+    // A line longer than the longest kept was skipped: what follows, up to
+    // its newline, is still that line.
+    bool skipping_ = false;
 };

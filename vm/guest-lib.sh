@@ -29,8 +29,8 @@ USER_ID=1000   # a user with no privilege
 OTHER_ID=1001  # another one
 
 # The file systems and folders a desktop session would have: root's and the
-# user's private runtime folders, a shared lock folder, and the shared port
-# locks the package's tmpfiles.d entry makes at boot.
+# user's private runtime folders, a shared lock folder, and the folder the
+# package's tmpfiles.d entry makes at boot for root's locks.
 guest_setup() {
     /bin/busybox --install -s /bin
     mount -t proc proc /proc
@@ -42,10 +42,6 @@ guest_setup() {
     chown $USER_ID:$USER_ID /run/user/$USER_ID
     mkdir -p /run/tenvaro
     chmod 0755 /run/tenvaro
-    for base in 378 278 3BC; do
-        : >/run/tenvaro/tenvaro-$base.lock
-        chmod 0644 /run/tenvaro/tenvaro-$base.lock
-    done
 }
 
 load_drivers() { # [OPTION...] for parport_pc

@@ -74,10 +74,7 @@ serial_port() {
     run serial-direct env TENVARO_PORT=0x3F8 TENVARO_PORTIO=direct $G session X
     # A copy given CAP_SYS_RAWIO, run by a user: /proc/ioports shows it no
     # owners, and the parport driver lists no port there, so it is refused
-    # too. The base's shared lock is there, as root's run would have left
-    # it, so that what refuses it is the blind table, not a missing lock.
-    : >/run/tenvaro/tenvaro-3F8.lock
-    chmod 0644 /run/tenvaro/tenvaro-3F8.lock
+    # too, before the lock only root may take there is looked at.
     run serial-direct-capability $G rawio $USER_ID $USER_ID -- \
         /bin/env TENVARO_PORT=0x3F8 TENVARO_PORTIO=direct $G session X
     run serial-probe sh -c 'echo probe >/dev/ttyS0'

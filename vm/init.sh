@@ -298,41 +298,101 @@ prefixed "stdout: " /tmp/app-app-direct-drops-root.out
 prefixed "stderr: " /tmp/app-app-direct-drops-root.err
 case_end $app_code
 
-# Root's lock lives in /run/tenvaro, root's own; other users can write the
-# shared /run/lock, where it lived before, and /tmp.
-SHARED_LOCK=/run/tenvaro/tenvaro-378.lock
+# ---- A user without the port holds every lock file it can open ----
 
-# Another user holds a lock file at the old shared lock's name: root's
-# Tenvaro still gets the port, its lock a file of root's own.
-rm -f /run/lock/tenvaro-378.lock /tmp/tenvaro-squatting
-$G drop $USER_ID $USER_ID -- $G squat /run/lock/tenvaro-378.lock &
+# Another local user (not in group lp, not given the device) holds a flock
+# on every file it can open under /run/tenvaro (the world-readable locks
+# older packages made at boot among them), on one it tries to make there, and
+# on the device if it can: the seat's user (the device's ACL gives it the
+# port, as udev's uaccess does) and root still drive the port, with the
+# guest's controller, the real Tenvaro and tenvaro-lines.
+for base in 378 278 3BC; do
+    : >/run/tenvaro/tenvaro-$base.lock
+    chmod 0644 /run/tenvaro/tenvaro-$base.lock
+done
+/usr/bin/setfacl -m u:$USER_ID:rw /dev/parport0
+rm -f /tmp/tenvaro-squatting
+$G drop $OTHER_ID $OTHER_ID -- $G squatall /run/tenvaro /dev/parport0 >/tmp/squatter.out 2>&1 &
 squatter=$!
 wait_for /tmp/tenvaro-squatting
-case_begin lock-held-by-user
-TENVARO_PORTIO=ppdev timeout 20 $G claim
-code=$?
-echo "shared-lock $(stat -c '%u %a' $SHARED_LOCK)"
+case_begin squat-setup
+cat /tmp/squatter.out
+case_end 0
+
+run squat-seat-session $DESKTOP_USER TENVARO_PORTIO_TRACE=/tmp/trace-squat-seat-session $G session S
+
+# squat_lines NAME WHO... : ARGS...: tenvaro-lines ARGS run through WHO (a
+# command's words ending in env and its variables), on the port with 0xA5
+# on its data lines.
+squat_lines() {
+    name=$1
+    shift
+    who=
+    while [ "$1" != : ]; do
+        who="$who $1"
+        shift
+    done
+    shift
+    case_begin $name 0x378 0xA5
+    $who timeout 20 /app/tenvaro-lines "$@" >/tmp/lines-$name.out 2>/tmp/lines-$name.err
+    code=$?
+    prefixed "stdout: " /tmp/lines-$name.out
+    prefixed "stderr: " /tmp/lines-$name.err
+    case_end $code
+}
+
+# The real program as the seat's user: up, then ended by SIGTERM.
+rm -f /tmp/trace-squat-seat-app
+case_begin squat-seat-app 0x378 0x3C
+$DESKTOP_USER QT_QPA_PLATFORM=offscreen TENVARO_PORTIO_TRACE=/tmp/trace-squat-seat-app $A \
+    >/tmp/app-squat-seat-app.out 2>/tmp/app-squat-seat-app.err &
+app_pid=$!
+guard=
+if started /tmp/trace-squat-seat-app; then
+    echo "window up"
+    guard=$(guard_of $app_pid)
+else
+    echo "window not up: $(lines_in /tmp/trace-squat-seat-app) trace lines"
+fi
+kill -TERM $app_pid
+app_wait $app_pid
+code=$app_code
+[ -z "$guard" ] || wait_ended $guard || echo "guard $guard still runs"
+prefixed "stdout: " /tmp/app-squat-seat-app.out
+prefixed "stderr: " /tmp/app-squat-seat-app.err
 case_end $code
+
+if [ -x /app/tenvaro-lines ]; then
+    squat_lines squat-seat-lines $DESKTOP_USER : set --for 100ms D0=0 D1=1
+    squat_lines squat-root-lines-direct /bin/env TENVARO_PORTIO=direct XDG_RUNTIME_DIR=/run/user/0 HOME=/root : \
+        set --for 100ms D0=0 D1=1
+fi
+run squat-root-session env TENVARO_PORTIO=ppdev $G session Q
+run squat-root-direct env TENVARO_PORTIO=direct $G session R
+
+# Without ppdev there is no device to claim: root's direct access takes
+# root's own lock (replacing the world-readable file the other user holds),
+# and a user given CAP_SYS_RAWIO is refused, since only root reaches the port.
+if rmmod ppdev; then
+    run squat-root-nodevice env TENVARO_PORTIO=direct $G session N
+    echo "=== root-lock $(stat -c '%u-%a' /run/tenvaro/tenvaro-378.lock)"
+    run squat-cap-nodevice $G rawio $USER_ID $USER_ID -- /bin/env TENVARO_PORTIO=direct $G claim
+    insmod /modules/ppdev.ko || echo "insmod ppdev failed" >/dev/ttyS0
+    for _ in $(seq 50); do [ -e /dev/parport0 ] && break; sleep 0.1; done
+else
+    echo "=== no-rmmod ppdev"
+fi
+chown 0:$LP_GROUP /dev/parport0
+chmod 0660 /dev/parport0
+/usr/bin/setfacl -b /dev/parport0
 kill -TERM $squatter
 wait $squatter
+echo "=== squatter-exit $?"
 
-# Another user planted a link there, to a file of root's: the same, and the
-# file keeps its content.
-rm -f /run/lock/tenvaro-378.lock
-echo keep >/root/victim
-$G drop $USER_ID $USER_ID -- /bin/ln -s /root/victim /run/lock/tenvaro-378.lock
-case_begin lock-link-by-user
-TENVARO_PORTIO=ppdev timeout 20 $G claim
-code=$?
-echo "shared-lock $(stat -c '%u %a' $SHARED_LOCK)"
-echo "victim $(cat /root/victim)"
-case_end $code
-rm -f /run/lock/tenvaro-378.lock
-
-# A directory another user made at the old name (root cannot remove it: it
-# holds a file), and files at the private locks' old names in /tmp: two of
-# root's Tenvaros on direct access, which no claim keeps apart, still both
-# lock, and the second is refused.
+# A directory another user made at an old lock name (root cannot remove it:
+# it holds a file), and files at the private locks' old names in /tmp: two of
+# root's Tenvaros on direct access both claim the device, and the second is
+# refused at its lock, naming the first.
 $G drop $USER_ID $USER_ID -- /bin/mkdir -p /run/lock/tenvaro-378.lock/keep
 $G drop $USER_ID $USER_ID -- /bin/touch /tmp/tenvaro-378-0.lock /tmp/tenvaro-378-0
 rm -f /tmp/tenvaro-holding
@@ -345,7 +405,7 @@ kill -TERM $holder
 wait $holder
 
 # While root's Tenvaro holds the port, another user's (in group lp) is
-# refused naming it: users see each other through the shared lock.
+# refused naming it: users see each other through the device's lock.
 rm -f /tmp/tenvaro-holding
 TENVARO_PORTIO=ppdev $G hold >/tmp/holder-root.out 2>&1 &
 holder=$!
@@ -358,15 +418,17 @@ wait $holder
 
 # ---- One lock per port for everyone; direct access and what it reaches ----
 
-# Two users, each running a copy given CAP_SYS_RAWIO, on one port: the first
-# drives it directly, the second is refused naming it, since both take the
-# port's one shared lock (no private lock keeps two users apart).
+# Two users of group lp, each running a copy given CAP_SYS_RAWIO, on one
+# port: the first drives it directly, the second is refused naming it, since
+# both lock and claim the port's one device. A user with the capability who
+# may not open the device is refused: direct access follows the device.
 rm -f /tmp/tenvaro-holding
-$G rawio $USER_ID $USER_ID -- /bin/env TENVARO_PORTIO=direct $G hold >/tmp/holder-cap.out 2>&1 &
+$G rawio $USER_ID $LP_GROUP -- /bin/env TENVARO_PORTIO=direct $G hold >/tmp/holder-cap.out 2>&1 &
 holder=$!
 wait_for /tmp/tenvaro-holding
 echo "=== cap-holder $holder"
-run cap-second-user $G rawio $OTHER_ID $OTHER_ID -- /bin/env TENVARO_PORTIO=direct $G claim
+run cap-second-user $G rawio $OTHER_ID $LP_GROUP -- /bin/env TENVARO_PORTIO=direct $G claim
+run cap-without-device $G rawio $OTHER_ID $OTHER_ID -- /bin/env TENVARO_PORTIO=direct $G claim
 kill -TERM $holder
 wait $holder
 echo "=== cap-holder-exit $?"

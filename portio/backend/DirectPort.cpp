@@ -10,6 +10,7 @@
 #include "PortText.h"
 
 #include <cerrno>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
@@ -86,8 +87,9 @@ PortFacts grantFacts(std::uint32_t base)
 
 } // namespace
 
-DirectPort::DirectPort(std::uint32_t base)
-    : base_(base)
+DirectPort::DirectPort(std::uint32_t base, std::unique_ptr<ParportClaim> claim)
+    : claim_(std::move(claim))
+    , base_(base)
 {
     // Now, while the privilege it needs may still be there: the process may
     // give it up once the port is set up, and the grant outlives that.
@@ -100,7 +102,7 @@ DirectPort::~DirectPort()
         grant(base_, false);
 }
 
-void DirectPort::check(std::uint32_t base, const std::string& ioports, const std::string& parportProc)
+void DirectPort::check(std::uint32_t base, const std::string& ioports, const std::string& parportProc, Reads reads)
 {
     using Problem = PortError::Problem;
     const PortFacts facts = grantFacts(base);
@@ -122,6 +124,10 @@ void DirectPort::check(std::uint32_t base, const std::string& ioports, const std
     }
     if (const int error = grant(base, true))
         throw PortError::systemCall(PortError::Kind::Unavailable, kGrant, facts, error);
+    if (reads == Reads::No) {
+        grant(base, false);
+        return;
+    }
     // An empty ISA bus reads 0xFF everywhere, while a port driving its data
     // lines (its normal direction) reads bit 5 of control clear.
     bool allOnes = true;

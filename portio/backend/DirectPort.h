@@ -4,19 +4,27 @@
 // Access to exactly the three registers is taken when it is made (so the
 // process may give up root afterwards), but nothing is touched until the
 // first call asks, and reads are the port's own values, so the control
-// register as found is the true one (bits 4-7 included), unlike through ppdev.
+// register as found is the true one (bits 4-7 included), unlike through ppdev;
+// where the device is claimed (below), that is the value the claim left.
+//
+// Where the port has a device (/dev/parportN), the port is also claimed
+// through it for the object's lifetime (see ParportClaim), so ppdev users,
+// the printer driver and direct access all follow the kernel's one rule.
 #pragma once
 
+#include "ParportClaim.h"
 #include "PortBackend.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace portio {
 
 class DirectPort : public PortBackend {
 public:
-    explicit DirectPort(std::uint32_t base);
+    // `claim`: the port's device, claimed; none where the port has no device.
+    explicit DirectPort(std::uint32_t base, std::unique_ptr<ParportClaim> claim = nullptr);
     ~DirectPort() override;
     DirectPort(const DirectPort&) = delete;
     DirectPort& operator=(const DirectPort&) = delete;
@@ -36,12 +44,16 @@ public:
     // not show owners (to a process without CAP_SYS_ADMIN), only a base the
     // parport driver lists (`parportProc`, see ParportDirectory) is taken:
     // the driver holds that port's registers, so no other driver can.
+    // With Reads::No, all but the reads (and the empty bus they find): what
+    // may be refused before the port is claimed.
+    enum class Reads { Yes, No };
     static void check(std::uint32_t base, const std::string& ioports = "/proc/ioports",
-                      const std::string& parportProc = "/proc/sys/dev/parport");
+                      const std::string& parportProc = "/proc/sys/dev/parport", Reads reads = Reads::Yes);
 
 private:
     bool ensureAccess();
 
+    std::unique_ptr<ParportClaim> claim_; // declared first: released last, after the registers
     std::uint32_t base_;
     bool granted_ = false;
     bool faulted_ = false;

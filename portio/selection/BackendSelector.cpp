@@ -5,9 +5,11 @@
 #include "FileDescriptor.h"
 #include "LockHolder.h"
 #include "LockedPort.h"
+#include "ParportClaim.h"
 #include "ParportDirectory.h"
 #include "PciParallelCards.h"
 #include "PortChoice.h"
+#include "PortLayout.h"
 #include "PortLock.h"
 #include "PortMessages.h"
 #include "PortText.h"
@@ -21,8 +23,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace portio {
@@ -50,9 +55,10 @@ Selection locked(std::unique_ptr<PortLock> lock, std::unique_ptr<PortBackend> ba
     return result;
 }
 
-Selection lockedDirect(std::unique_ptr<PortLock> lock, std::unique_ptr<PortBackend> backend)
+Selection direct(std::unique_ptr<PortBackend> backend)
 {
-    Selection result = locked(std::move(lock), std::move(backend));
+    Selection result;
+    result.backend = std::move(backend);
     result.dropPrivileges = true;
     return result;
 }
@@ -90,9 +96,27 @@ void giveUp(const Request& request)
         privilegesKept(problem, request.port.base());
 }
 
+// Another Tenvaro holds the port's lock (`e`, InUse): the port and the
+// holder named.
+[[noreturn]] void portInUse(const PortError& e, const Request& request)
+{
+    PortFacts facts;
+    facts.base = request.port.base();
+    facts.holderPid = e.holder();
+    facts.holderName = processName(e.holder(), request.paths.processes);
+    throw PortError(Kind::InUse, Problem::InUse, facts);
+}
+
+// The port's device, opened, locked and claimed (see ParportClaim).
 std::unique_ptr<PortBackend> viaPpdev(const Request& request)
 {
-    return std::make_unique<PpdevPort>(request.directory, request.port);
+    try {
+        return std::make_unique<PpdevPort>(request.directory, request.port);
+    } catch (const PortError& e) {
+        if (e.kind() == Kind::InUse)
+            portInUse(e, request);
+        throw;
+    }
 }
 
 // Who else the kernel has registered on the port, in words; empty when
@@ -103,18 +127,77 @@ std::vector<std::string> holdersOfPort(const Request& request)
     return port ? request.directory.holders(*port) : std::vector<std::string>{};
 }
 
-// A port someone holds through ppdev (or a driver) is theirs, whoever asks
-// here: root's direct writes would go under their session.
-std::unique_ptr<PortBackend> viaDirect(const Request& request)
+// Direct access. Where the port has a device, it is claimed through it as
+// ppdev does (exclusively, or beside an idle printer driver), and locked
+// there; a port someone holds through ppdev (or a driver) is theirs,
+// whoever asks here: root's direct writes would go under their session.
+// Where it has none, only root reaches the port, and root's own lock file
+// decides: any other process is refused before anything is made.
+Selection viaDirect(const Request& request)
 {
+    const std::uint32_t base = request.port.base();
+    const std::string& parportProc = request.paths.parportProc;
+    const std::optional<std::string> port = request.directory.portAt(base);
+    if (port && ParportClaim::present(request.directory.devicePath(*port))) {
+        // What needs no claim is refused first (no privilege, a range not
+        // the port's); the registers are read only once the port is ours.
+        DirectPort::check(base, "/proc/ioports", parportProc, DirectPort::Reads::No);
+        std::unique_ptr<ParportClaim> claim;
+        try {
+            claim = std::make_unique<ParportClaim>(request.directory, *port, base);
+        } catch (const PortError& e) {
+            if (e.kind() == Kind::InUse)
+                portInUse(e, request);
+            throw;
+        }
+        DirectPort::check(base, "/proc/ioports", parportProc);
+        return direct(std::make_unique<DirectPort>(base, std::move(claim)));
+    }
     if (std::vector<std::string> holders = holdersOfPort(request); !holders.empty()) {
         PortFacts facts;
-        facts.base = request.port.base();
+        facts.base = base;
         facts.holders = std::move(holders);
         throw PortError(Kind::Held, Problem::DirectHeld, facts);
     }
-    DirectPort::check(request.port.base(), "/proc/ioports", request.paths.parportProc);
-    return std::make_unique<DirectPort>(request.port.base());
+    const std::string directory =
+        request.paths.lockDirectory.empty() ? PortLock::kRootDirectory : request.paths.lockDirectory;
+    const std::string name = "tenvaro-" + request.port.fileTag();
+    DirectPort::check(base, "/proc/ioports", parportProc, DirectPort::Reads::No);
+    if (::geteuid() != 0)
+        PortLock::forDirectAccess(name, directory); // refuses, making nothing
+    DirectPort::check(base, "/proc/ioports", parportProc);
+    std::unique_ptr<PortLock> lock;
+    try {
+        lock = PortLock::forDirectAccess(name, directory);
+    } catch (const PortError& e) {
+        if (e.kind() == Kind::InUse)
+            portInUse(e, request);
+        throw; // says what failed and the fix itself
+    }
+    Selection chosen = locked(std::move(lock), std::make_unique<DirectPort>(base));
+    chosen.dropPrivileges = true;
+    return chosen;
+}
+
+// A file already at the simulated port's `path` that the port would refuse
+// (not a regular file of this user's, or longer than a port's registers) is
+// refused before its lock is made beside it.
+void refuseUnfitFile(const std::string& path, Links links)
+{
+    try {
+        const FileDescriptor found = findRegularFile(path, SimulatedPort::kWhat, links, false);
+        struct stat status = {};
+        if (::fstat(found.get(), &status) == 0 && status.st_size > off_t(PortLayout::kRegisterCount)) {
+            PortFacts facts;
+            facts.what = SimulatedPort::kWhat;
+            facts.path = path;
+            throw PortError(Kind::BadConfiguration, Problem::Oversized, facts);
+        }
+    } catch (const PortError& e) {
+        if (e.problem() == Problem::SystemCall && e.code().value() == ENOENT)
+            return; // made when the port is
+        throw;
+    }
 }
 
 // The simulated port, as the user: its file (the one named, else the
@@ -131,6 +214,11 @@ Selection simulated(const Request& request, std::string& path)
     }
     // Anyone can guess the default file's name: it is never a link.
     const Links links = request.simPath.empty() ? Links::Refuse : Links::Follow;
+    try {
+        refuseUnfitFile(path, links);
+    } catch (const PortError& e) {
+        throw e.through(Setting::SimulatedFile, Kind::BadConfiguration);
+    }
     std::unique_ptr<PortLock> lock;
     try {
         lock = std::make_unique<PortLock>(path + ".lock");
@@ -177,18 +265,20 @@ Instead otherPorts(const Request& request)
     return instead;
 }
 
-// The backend is made before the lock is handed on, so that the lock stays
-// here for the next way when this one fails. Direct access only under the
-// shared lock: nothing else keeps another user's direct access off the port.
-Selection automatic(std::unique_ptr<PortLock> lock, const Request& request)
+// ppdev first, then direct access; another Tenvaro on the port is refused
+// at once (InUse), never met with the simulated port.
+Selection automatic(const Request& request)
 {
     std::string ppdev;
     std::shared_ptr<const PortError> ppdevFailure;
     bool held = false;
     try {
-        std::unique_ptr<PortBackend> backend = viaPpdev(request);
-        return locked(std::move(lock), std::move(backend));
+        Selection chosen;
+        chosen.backend = viaPpdev(request);
+        return chosen;
     } catch (const PortError& e) {
+        if (e.kind() == Kind::InUse)
+            throw;
         ppdev = describe(e).problem;
         ppdevFailure = std::make_shared<const PortError>(e);
         held = e.kind() == Kind::Held;
@@ -197,21 +287,19 @@ Selection automatic(std::unique_ptr<PortLock> lock, const Request& request)
     // have failed for another reason, e.g. its module is not loaded, while
     // the printer driver sits on the port).
     const std::vector<std::string> holders = holdersOfPort(request);
-    std::string direct;
+    std::string directly;
     if (held || !holders.empty()) {
-        direct = directNotTriedMessage(holders);
-    } else if (!lock->shared()) {
-        direct = directWithoutSharedLockMessage(lock->noSharedReason());
+        directly = directNotTriedMessage(holders);
     } else {
         try {
-            std::unique_ptr<PortBackend> backend = viaDirect(request);
-            return lockedDirect(std::move(lock), std::move(backend));
+            return viaDirect(request);
         } catch (const PortError& e) {
-            direct = describe(e).problem;
+            if (e.kind() == Kind::InUse)
+                throw;
+            directly = describe(e).problem;
         }
     }
 
-    lock.reset(); // the real port is not ours after all; the simulated one has its own lock
     if (!fallbackAllowed.load()) {
         PortFacts facts;
         facts.base = request.port.base();
@@ -221,50 +309,26 @@ Selection automatic(std::unique_ptr<PortLock> lock, const Request& request)
     std::string simPath;
     Selection fallback = simulated(request, simPath);
     const Instead instead = otherPorts(request);
-    fallback.notice = fallbackNotice(request.port.base(), simPath, ppdev, direct, instead.ports, instead.unlistedCards,
-                                     instead.usbPrinters);
+    fallback.notice = fallbackNotice(request.port.base(), simPath, ppdev, directly, instead.ports,
+                                     instead.unlistedCards, instead.usbPrinters);
     return fallback;
 }
 
+// One lock per port, however the port was named: on its device, or, where
+// it has none, root's file named after its base.
 Selection realPort(const std::string& mode, const Request& request)
 {
-    const std::string shared =
-        request.paths.lockDirectory.empty() ? PortLock::kSharedDirectory : request.paths.lockDirectory;
-    std::unique_ptr<PortLock> lock;
-    try {
-        // One lock per port, by its base, however the port was named.
-        // Under ppdev the kernel's exclusive claim keeps others off the port
-        // even under a private lock; direct access has nothing but the lock.
-        const auto fallback = mode == "direct" ? PortLock::Fallback::None : PortLock::Fallback::Private;
-        lock = PortLock::forRealPort("tenvaro-" + request.port.fileTag(), shared, request.paths.privateLockDirectory,
-                                     fallback);
-    } catch (const PortError& e) {
-        PortFacts facts;
-        facts.base = request.port.base();
-        facts.holderPid = e.holder();
-        if (e.kind() == Kind::InUse) {
-            facts.holderName = processName(e.holder(), request.paths.processes);
-            throw PortError(Kind::InUse, Problem::InUse, facts);
-        }
-        facts.cause = std::make_shared<const PortError>(e);
-        throw PortError(Kind::Unavailable, Problem::NoLock, facts);
-    }
-    const std::string remark =
-        lock->shared() ? "" : privateLockMessage(request.port.base(), lock->path(), lock->noSharedReason());
-    if (mode == "auto") {
-        Selection chosen = automatic(std::move(lock), request);
-        if (!chosen.notice.empty())
-            return chosen; // the simulated port, with its own lock
-        chosen.remark = remark;
-        return chosen;
-    }
+    if (mode == "auto")
+        return automatic(request);
     try {
         if (mode == "direct")
-            return lockedDirect(std::move(lock), viaDirect(request));
-        Selection chosen = locked(std::move(lock), viaPpdev(request));
-        chosen.remark = remark;
+            return viaDirect(request);
+        Selection chosen;
+        chosen.backend = viaPpdev(request);
         return chosen;
     } catch (const PortError& e) {
+        if (e.kind() == Kind::InUse)
+            throw;
         Instead instead = otherPorts(request);
         throw e.through(Setting::Backend, e.kind(), mode, std::move(instead.ports), std::move(instead.usbPrinters),
                         std::move(instead.unlistedCards));

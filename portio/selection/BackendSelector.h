@@ -11,11 +11,14 @@
 // and how to get the real one. ppdev and direct never fall back: when the
 // port cannot be had that way (PortError, Unavailable).
 // Whatever the backend, a lock per port is taken before anything touches it,
-// so a second Tenvaro on the same port is refused. The backend takes the
-// chosen port's own addresses (Selection::base).
+// so a second Tenvaro on the same port is refused: on the port's device
+// (/dev/parportN), through which ppdev and direct access both claim the
+// port; where the port has no device, root's own lock file, since only root
+// reaches it then; the simulated port's is the user's own. The backend takes
+// the chosen port's own addresses (Selection::base).
 //
 // Started with borrowed root (sudo, pkexec), the selector gives it up as soon
-// as the port is had: after the lock and the ppdev claim or ioperm, at once
+// as the port is had: after the lock, the claim and ioperm, at once
 // for the simulated port, and also when the port cannot be had (the message
 // box is the user's). The files the user names (the trace, the simulated port
 // and its lock) are opened only after that, as the user.
@@ -53,8 +56,7 @@ struct Selection {
     // The port was chosen for the user, elsewhere than 0x378: one line
     // naming it, for stderr (see PortChoice::choose).
     std::string portNote;
-    // A line for stderr, not worth a message box: the port is driven under
-    // a private lock, since its shared lock could not be had.
+    // A line for stderr, not worth a message box; none at present.
     std::string remark;
     // The backend needed root only to be set up (direct access): the process
     // should give up its privileges now, or say that it keeps them.
@@ -75,8 +77,7 @@ struct SystemPaths {
     std::string parportProc = "/proc/sys/dev/parport";
     std::string devices = "/dev";
     std::string processes = "/proc";
-    std::string lockDirectory;        // the shared lock's; empty: PortLock::kSharedDirectory
-    std::string privateLockDirectory; // empty: PortLock::privateDirectory(), when needed
+    std::string lockDirectory; // root's locks for ports with no device; empty: PortLock::kRootDirectory
     std::string pciDevices = "/sys/bus/pci/devices";
 };
 

@@ -71,8 +71,10 @@ const char* PortError::nameOf(Problem problem)
         return "NoLock";
     case Problem::Locked:
         return "Locked";
-    case Problem::NoSharedLock:
-        return "NoSharedLock";
+    case Problem::RootOnlyLock:
+        return "RootOnlyLock";
+    case Problem::LockDirectoryNotRoots:
+        return "LockDirectoryNotRoots";
     case Problem::NotRegularFile:
         return "NotRegularFile";
     case Problem::OthersFile:

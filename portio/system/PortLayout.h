@@ -1,7 +1,7 @@
 // The register layout of a standard PC parallel port: three byte-wide
 // registers from its base address, data, status and control, in that order.
-// The controller addresses the first standard port; a port chosen elsewhere
-// is reached by moving those addresses (see RemappedPort).
+// The controller addresses the port it is given at the base its program
+// chose; 0x378, the first standard port's, is the default.
 #pragma once
 
 #include <cstdint>

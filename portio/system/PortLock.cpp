@@ -23,14 +23,11 @@ namespace portio {
 namespace {
 
 constexpr mode_t kLockMode = 0600;
-// The shared lock: anyone may open it to lock it, nobody but root write it.
-constexpr mode_t kSharedMode = 0644;
 constexpr const char* kWhat = "the lock file";
-// The shared lock, in a directory only root controls: opening never
-// blocks (a FIFO at the name), never follows a link, and never makes a
-// terminal ours.
-constexpr int kOpenFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-constexpr int kCreateFlags = O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+// Root's lock, in a directory only root controls: opening never blocks (a
+// FIFO at the name), never follows a link, and never makes a terminal ours.
+constexpr int kOpenFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+constexpr int kCreateFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
 
 // Only root can add or replace a root file's name in such a directory.
 bool rootControls(const struct stat& directory)
@@ -39,11 +36,11 @@ bool rootControls(const struct stat& directory)
            ((directory.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (directory.st_mode & S_ISVTX) != 0);
 }
 
-// The shared lock as only root may have made it: a second name would be a
-// hard link of somebody's.
-bool isSharedLock(const struct stat& file)
+// Root's lock as only root may have made it: a second name would be a hard
+// link of somebody's.
+bool isRootsLock(const struct stat& file)
 {
-    return S_ISREG(file.st_mode) && file.st_uid == 0 && (file.st_mode & 07777) == kSharedMode && file.st_nlink == 1;
+    return S_ISREG(file.st_mode) && file.st_uid == 0 && (file.st_mode & 07777) == kLockMode && file.st_nlink == 1;
 }
 
 // A lock still held after the Tenvaro that took it has ended is held by the
@@ -83,9 +80,9 @@ PortFacts lockFacts(const std::string& path, long pid = 0)
     throw PortError(PortError::Kind::InUse, PortError::Problem::Locked, lockFacts(path, pid));
 }
 
-// Root's side: the shared lock's descriptor, or none when the directory is
-// not root's to control or the file cannot be made.
-FileDescriptor openShared(int directory, const std::string& name)
+// Root's lock file in `directory`, or none (errno set) when it cannot be
+// made.
+FileDescriptor openRootsLock(int directory, const std::string& name)
 {
     // Two of root's Tenvaros starting at once may both find no file: the one
     // whose creation loses opens the winner's file on the next round, and
@@ -93,32 +90,23 @@ FileDescriptor openShared(int directory, const std::string& name)
     for (int attempt = 0; attempt < 3; ++attempt) {
         FileDescriptor fd(::openat(directory, name.c_str(), kOpenFlags));
         struct stat file = {};
-        if (fd && ::fstat(fd.get(), &file) == 0 && isSharedLock(file))
+        if (fd && ::fstat(fd.get(), &file) == 0 && isRootsLock(file))
             return fd;
         if (fd || errno == ELOOP) {
-            // A link, another user's file, or one of another mode (0600,
-            // left by an older version): it goes, and a new file takes its
-            // name.
+            // A link, another user's file, or one of another mode (0644,
+            // the shared lock of older versions): it goes, and a new file
+            // takes its name.
             fd.reset();
             ::unlinkat(directory, name.c_str(), 0);
         }
-        if (FileDescriptor made(::openat(directory, name.c_str(), kCreateFlags, kSharedMode)); made) {
-            ::fchmod(made.get(), kSharedMode); // whatever root's umask took away
+        if (FileDescriptor made(::openat(directory, name.c_str(), kCreateFlags, kLockMode)); made) {
+            ::fchmod(made.get(), kLockMode); // whatever root's umask did
             return made;
         }
         if (errno != EEXIST)
             return {};
     }
-    return {};
-}
-
-// Everyone else's side: the file root made, or none.
-FileDescriptor openSharedAsUser(int directory, const std::string& name)
-{
-    FileDescriptor fd(::openat(directory, name.c_str(), kOpenFlags));
-    struct stat file = {};
-    if (fd && ::fstat(fd.get(), &file) == 0 && isSharedLock(file))
-        return fd;
+    errno = EEXIST;
     return {};
 }
 
@@ -138,66 +126,56 @@ PortLock::PortLock(std::string path)
     }
     if ((file.st_mode & 07777) != kLockMode)
         ::fchmod(fd_.get(), kLockMode); // made by an older version, open to all
-    lock();
+    takeOn(fd_.get(), path_);
 }
 
+// When takeOn throws, the file closes with the object.
 PortLock::PortLock(FileDescriptor fd, std::string path)
     : path_(std::move(path))
     , fd_(std::move(fd))
-    , shared_(true)
 {
-    lock();
+    takeOn(fd_.get(), path_);
 }
 
-// Only from a constructor: when it throws, the file closes with the object.
-void PortLock::lock()
+void PortLock::takeOn(int fd, const std::string& path)
 {
-    const auto take = [this] { return ::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0; };
+    const auto take = [fd] { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; };
     if (take())
         return;
     const int error = errno;
     struct stat file = {};
-    const std::optional<long> pid =
-        ::fstat(fd_.get(), &file) == 0 ? lockHolder(file.st_dev, file.st_ino) : std::nullopt;
+    const std::optional<long> pid = ::fstat(fd, &file) == 0 ? lockHolder(file.st_dev, file.st_ino) : std::nullopt;
     if (error != EWOULDBLOCK)
-        throw PortError::systemCall(PortError::Kind::Unavailable, "lock", lockFacts(path_), error);
+        throw PortError::systemCall(PortError::Kind::Unavailable, "lock", lockFacts(path), error);
     if (!takerStillRuns(pid) && waitForGuard(take))
         return;
-    lockedBy(path_, pid.value_or(0));
+    lockedBy(path, pid.value_or(0));
 }
 
-std::unique_ptr<PortLock> PortLock::forRealPort(const std::string& name, const std::string& sharedDirectory,
-                                                const std::string& privateDirectory, Fallback fallback)
+std::unique_ptr<PortLock> PortLock::forDirectAccess(const std::string& name, const std::string& directory)
 {
-    const std::string sharedName = name + ".lock";
-    const std::string sharedPath = sharedDirectory + "/" + sharedName;
-    if (::geteuid() == 0)
-        ::mkdir(sharedDirectory.c_str(), 0755); // root's from the start; kept when it is there
-    const FileDescriptor directory(::open(sharedDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const std::string path = directory + "/" + name + ".lock";
+    // Refused before anything is made: only root reaches such a port.
+    if (::geteuid() != 0)
+        throw PortError(PortError::Kind::Unavailable, PortError::Problem::RootOnlyLock, lockFacts(path));
+    ::mkdir(directory.c_str(), 0755); // root's from the start; kept when it is there
+    const FileDescriptor opened(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!opened) {
+        const int error = errno;
+        throw PortError::systemCall(PortError::Kind::Unavailable, "open", lockFacts(directory), error);
+    }
     struct stat status = {};
-    if (directory && ::fstat(directory.get(), &status) == 0 && rootControls(status)) {
-        FileDescriptor fd =
-            ::geteuid() == 0 ? openShared(directory.get(), sharedName) : openSharedAsUser(directory.get(), sharedName);
-        if (fd) {
-            try {
-                return std::unique_ptr<PortLock>(new PortLock(std::move(fd), sharedPath));
-            } catch (const PortError& e) {
-                if (e.kind() == PortError::Kind::InUse)
-                    throw;
-                // flock itself failed (no lock memory, say): what is left is
-                // what is left without the file.
-            }
-        }
+    if (::fstat(opened.get(), &status) != 0 || !rootControls(status)) {
+        PortFacts facts = lockFacts(directory);
+        facts.what = "the lock directory";
+        throw PortError(PortError::Kind::Unavailable, PortError::Problem::LockDirectoryNotRoots, facts);
     }
-    if (fallback == Fallback::None) {
-        PortFacts facts;
-        facts.path = sharedPath;
-        throw PortError(PortError::Kind::Unavailable, PortError::Problem::NoSharedLock, facts);
+    FileDescriptor fd = openRootsLock(opened.get(), name + ".lock");
+    if (!fd) {
+        const int error = errno;
+        throw PortError::systemCall(PortError::Kind::Unavailable, "create", lockFacts(path), error);
     }
-    const std::string own = privateDirectory.empty() ? PortLock::privateDirectory() : privateDirectory;
-    auto lock = std::make_unique<PortLock>(own + "/" + name + "-" + std::to_string(::geteuid()) + ".lock");
-    lock->noSharedReason_ = noSharedLockReason(sharedPath);
-    return lock;
+    return std::unique_ptr<PortLock>(new PortLock(std::move(fd), path));
 }
 
 std::string PortLock::privateDirectory() { return portio::privateDirectory(); }

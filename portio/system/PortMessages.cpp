@@ -237,9 +237,13 @@ Message plain(const PortError& error)
         return {"direct access to " + at + " refused: no driver lists a port there, and only root sees the owners",
                 "use ppdev (sudo modprobe -a parport_pc ppdev, group lp), or start it through sudo",
                 {}};
-    case Problem::NoSharedLock:
-        return {"the " + noSharedLockReason(facts.path) + ", and direct access needs it",
-                "make it: sudo systemd-tmpfiles --create",
+    case Problem::RootOnlyLock:
+        return {"cannot lock " + printable(facts.path) + ": with no port device to claim, only root may drive it",
+                "start it through sudo, or load ppdev (sudo modprobe ppdev) to drive it through /dev/parportN",
+                {}};
+    case Problem::LockDirectoryNotRoots:
+        return {"cannot lock the port in " + printable(facts.path) + ": the directory is not root's alone",
+                "remove it (sudo rm -r " + printable(facts.path) + "); Tenvaro run as root makes it afresh",
                 {}};
     case Problem::NoLock:
         return fromCause(facts, "cannot lock " + portName(facts));
@@ -423,19 +427,6 @@ std::string unguardedMessage(const std::string& program, int error)
     facts.what = "the guard process";
     return systemCall("start", facts, error).problem + "\n" + program +
            " still puts the port back on every ending but SIGKILL";
-}
-
-std::string directWithoutSharedLockMessage(const std::string& why) { return "not tried: " + why; }
-
-std::string noSharedLockReason(const std::string& path)
-{
-    return "shared lock " + printable(path) + " is missing or not root's";
-}
-
-std::string privateLockMessage(std::uint32_t base, const std::string& path, const std::string& why)
-{
-    return "the parallel port at " + hexAddress(base) + " is locked for this user only, in " + printable(path) + "\n" +
-           why + ": sudo systemd-tmpfiles --create";
 }
 
 std::string directNotTriedMessage(const std::vector<std::string>& holders)

@@ -67,16 +67,6 @@ std::string guardRestoredMessage(const std::string& program, long pid, const std
 // Why the direct way was not tried: `holders` are registered on the port.
 std::string directNotTriedMessage(const std::vector<std::string>& holders);
 
-// Why the direct way was not tried: the port's shared lock could not be had
-// (`why`, see noSharedLockReason).
-std::string directWithoutSharedLockMessage(const std::string& why);
-
-// Why a real port's shared lock at `path` could not be had.
-std::string noSharedLockReason(const std::string& path);
-
-// `port` is driven under this user's private lock `path` only, since its
-// shared lock could not be had (`why`): told, not asked.
-std::string privateLockMessage(std::uint32_t base, const std::string& path, const std::string& why);
 
 // TENVARO_PORT is unset and the kernel lists no port at the standard base:
 // `device` ("/dev/parport0") at `base` is driven instead, and how to choose.

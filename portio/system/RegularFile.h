@@ -27,7 +27,8 @@ namespace portio {
 // can guess.
 enum class Links { Follow, Refuse };
 
-// Opens `path` with `flags` (O_CREAT makes it, mode 0644, when missing) and
+// Opens `path` with `flags` (O_CREAT makes it, mode 0600: only this user may
+// read what it holds, when missing) and
 // returns the descriptor, close-on-exec and blocking. Throws
 // PortError with one sentence naming `what` and `path` and what is
 // wrong, e.g. "the trace file /tmp/x is a FIFO, not a regular file".
@@ -41,7 +42,7 @@ FileDescriptor openRegularFile(const std::string& path, int flags, const std::st
 // `flags` (O_CREAT and O_EXCL are dropped). Both throw as openRegularFile
 // does.
 FileDescriptor findRegularFile(const std::string& path, const std::string& what, Links links, bool create,
-                               unsigned mode = 0644);
+                               unsigned mode = 0600);
 FileDescriptor openFound(const FileDescriptor& found, int flags, const std::string& what, const std::string& path);
 
 } // namespace portio

@@ -224,6 +224,19 @@ class TraceTable(LinesCase):
         self.assertEqual(run.wait(), 0, run.stderr)
         self.assertEqual(run.port_bytes(), FOUND)
 
+    def test_session_skips_the_whole_of_an_over_long_line(self):
+        # Past 64 KiB the line is dropped, and so is its rest up to its
+        # newline: no tail of it runs as a command.
+        run = self.run_lines("session", stdin=True)
+        run.send("set D0=1" + " " * 70000 + "set D2=1\n")
+        self.assertTrue(run.read_line().startswith("error: a line longer than 64 KiB"))
+        run.send("get D0 D2\n")
+        self.assertEqual(run.read_line(), "D0=0 D2=0")
+        run.send("exit\n")
+        self.assertEqual(run.read_line(), "ok")
+        self.assertEqual(run.wait(), 0, run.stderr)
+        self.assertEqual(run.port_bytes(), FOUND)
+
 
 class Endings(LinesCase):
     def start_set(self):

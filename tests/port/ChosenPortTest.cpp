@@ -115,7 +115,7 @@ SimulatedRun simulatedSession(const std::string& chosenPort)
                          {"TENVARO_PORTIO_TRACE", dir.file("trace")}}};
     if (!chosenPort.empty())
         env.values["TENVARO_PORT"] = chosenPort;
-    portio::SystemPaths paths{dir.file("proc"), dir.file("dev"), dir.file("proc"), dir.file(""), dir.file("")};
+    portio::SystemPaths paths{dir.file("proc"), dir.file("dev"), dir.file("proc"), dir.file("")};
     portio::Selection chosen;
     try {
         chosen = portio::BackendSelector::select(env.getter(), paths);

@@ -61,7 +61,7 @@ protected:
                              {"TENVARO_PORTIO_TRACE", dir_.file("trace")}}};
         if (*port)
             env.values["TENVARO_PORT"] = port;
-        portio::SystemPaths paths{dir_.file("proc"), dir_.file("dev"), dir_.file("proc"), dir_.file(""), dir_.file("")};
+        portio::SystemPaths paths{dir_.file("proc"), dir_.file("dev"), dir_.file("proc"), dir_.file("")};
         SelectionOutcome chosen = selectOutcome(env.getter(), paths);
         ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
         base_ = chosen.base;

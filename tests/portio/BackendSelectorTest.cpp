@@ -35,11 +35,43 @@ TEST(BackendSelector, SimWithTraceReachesTheFileAndTracesEachCall)
     EXPECT_EQ(fileText(dir.file("trace")), "W 0x378 0x42\nR 0x378 0x42\n");
 }
 
+// Only their user may read what the port's files hold: the simulated port,
+// its lock and the trace are made mode 0600, whatever the umask allows.
+TEST(BackendSelector, TheFilesItMakesAreTheUsersAloneMode0600)
+{
+    TempDir dir;
+    Env env{{{"TENVARO_PORTIO", "sim"},
+             {"TENVARO_PORTIO_SIM", dir.file("port")},
+             {"TENVARO_PORTIO_TRACE", dir.file("trace")}}};
+    const mode_t previous = ::umask(0);
+    auto chosen = selectOutcome(env.getter());
+    ::umask(previous);
+    ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
+    for (const char* name : {"port", "port.lock", "trace"}) {
+        struct stat status = {};
+        ASSERT_EQ(::stat(dir.file(name).c_str(), &status), 0) << name;
+        EXPECT_EQ(status.st_mode & 07777, 0600u) << name;
+    }
+}
+
+// A simulated port's file that is refused makes no lock beside it.
+TEST(BackendSelector, ARefusedSimulatedPortMakesNoLock)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("folder"));
+    writeBytes(dir.file("long"), {1, 2, 3, 4, 5});
+    for (const char* name : {"folder", "long"}) {
+        Env env{{{"TENVARO_PORTIO", "sim"}, {"TENVARO_PORTIO_SIM", dir.file(name)}}};
+        auto chosen = selectOutcome(env.getter());
+        EXPECT_FALSE(chosen.badConfiguration().empty()) << name << " was taken";
+        EXPECT_FALSE(std::filesystem::exists(dir.file(std::string(name) + ".lock"))) << name;
+    }
+}
+
 TEST(BackendSelector, UnsetOrEmptyMeansTheDefault)
 {
     TempDir dir;
-    portio::SystemPaths noPort{dir.file("no-proc"), dir.file("no-dev"), dir.file("no-proc"), dir.file(""),
-                               dir.file("")};
+    portio::SystemPaths noPort{dir.file("no-proc"), dir.file("no-dev"), dir.file("no-proc"), dir.file("")};
     for (const char* mode : std::initializer_list<const char*>{"", nullptr}) {
         Env env{{{"TENVARO_PORTIO_SIM", dir.file("port")}}};
         if (mode)

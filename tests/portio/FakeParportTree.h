@@ -3,13 +3,16 @@
 #pragma once
 
 #include "BackendSelector.h"
-#include "PortLock.h"
+#include "FileDescriptor.h"
 #include "TempDir.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <vector>
 
 class FakeParportTree {
 public:
@@ -60,10 +63,7 @@ public:
     std::string processes() const { return dir_.file("proc"); }
     std::string file(const std::string& name) const { return dir_.file(name); }
 
-    portio::SystemPaths paths() const
-    {
-        return {parportProc(), devices(), processes(), dir_.file(""), dir_.file(""), pciDevices()};
-    }
+    portio::SystemPaths paths() const { return {parportProc(), devices(), processes(), dir_.file(""), pciDevices()}; }
     std::string pciDevices() const { return dir_.file("sys/bus/pci/devices"); }
     // A PCI card of class `code` at `slot` whose resource file lists `ranges`
     // ("start end flags" lines, as sysfs writes them).
@@ -114,10 +114,31 @@ public:
         std::filesystem::create_symlink(device, entry + "/device");
     }
 
-    // The real port's lock, taken the way the selector takes it.
-    std::unique_ptr<portio::PortLock> lockRealPort() const
+    // /dev/`name` as a FIFO, which opens read-write at once as the port's
+    // device does and takes a flock the same way (its ppdev calls fail).
+    void addLockableDevice(const std::string& name)
     {
-        return portio::PortLock::forRealPort("tenvaro-378", dir_.file(""), dir_.file(""));
+        std::filesystem::create_directories(devices());
+        ::mkfifo((devices() + "/" + name).c_str(), 0600);
+    }
+    // The port's device held as a Tenvaro holds it: open and locked, until
+    // the descriptor closes; an empty one when the lock is held elsewhere.
+    portio::FileDescriptor holdDevice(const std::string& name) const
+    {
+        portio::FileDescriptor fd(::open((devices() + "/" + name).c_str(), O_RDWR | O_CLOEXEC));
+        if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+            fd.reset();
+        return fd;
+    }
+    // Every lock file anywhere in the scratch tree, by path.
+    std::vector<std::string> lockFiles() const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.file(""))) {
+            if (entry.path().extension() == ".lock")
+                found.push_back(entry.path().string());
+        }
+        return found;
     }
 
 private:

@@ -3,8 +3,8 @@
 // kernel has named when the chosen one is missing.
 #include "PortChoice.h"
 #include "BackendSelector.h"
+#include "FileDescriptor.h"
 #include "ParportDirectory.h"
-#include "PortLock.h"
 #include "PortMessages.h"
 #include "SimulatedPort.h"
 
@@ -154,7 +154,9 @@ TEST(PortChoice, TheSimulatedPortsDefaultFileIsNamedAfterTheBaseAndKeeps378sName
 TEST(PortLockPerPort, TenvarosOnTwoPortsRunSideBySideAndTwoOnOnePortAreRefused)
 {
     TwoListedPorts machine;
-    const auto first = portio::PortLock::forRealPort("tenvaro-278", machine.tree.file(""), machine.tree.file(""));
+    machine.tree.addLockableDevice("parport0");
+    const portio::FileDescriptor first = machine.tree.holdDevice("parport0");
+    ASSERT_TRUE(first);
 
     // Another port: its own lock, so no refusal (it falls back, the port
     // being held by the printer driver).
@@ -258,12 +260,20 @@ TEST(DefaultPort, ASetVariableIsTakenAsItIsWithNothingSaid)
 TEST(DefaultPort, TheSelectorBuildsOnTheChosenPortAndHandsItsLineOn)
 {
     TwoListedPorts machine;
+    // 0x278's device is locked by another Tenvaro: the refusal names that port.
+    machine.tree.addLockableDevice("parport0");
+    {
+        const portio::FileDescriptor holder = machine.tree.holdDevice("parport0");
+        SelectionOutcome second = machine.choose("auto", std::nullopt);
+        ASSERT_TRUE(second.failure);
+        EXPECT_EQ(second.failure->kind(), portio::PortError::Kind::InUse) << second.failure->what();
+        EXPECT_EQ(second.failure->facts().base, 0x278u);
+    }
     SelectionOutcome chosen = machine.choose("auto", std::nullopt);
     ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
     EXPECT_TRUE(contains(chosen.portNote, "/parport0 at 0x278")) << chosen.portNote;
-    // No device node in the scratch /dev: the simulated port stands in for 0x278's.
+    // No ppdev call works on the scratch device: the simulated port stands in for 0x278's.
     EXPECT_TRUE(contains(chosen.notice, "0x278")) << chosen.notice;
-    EXPECT_TRUE(std::filesystem::exists(machine.tree.file("tenvaro-278.lock"))) << "the lock is 0x278's";
 }
 
 class ExplicitWayOnAMissingPort : public ::testing::TestWithParam<const char*> {};

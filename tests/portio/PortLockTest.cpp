@@ -1,8 +1,9 @@
 // One Tenvaro per port: the lock refuses a second holder at once and names
 // the first as the kernel knows it, is gone with its holder, waits only for
 // the guard a holder that ended left, and never uses, writes or follows a
-// file another user controls; a real port's shared lock is root's alone, so
-// no other user can hold it against anyone.
+// file another user controls; a real port is locked on its open device, or,
+// where it has none, in a file of root's that no other user can open, so no
+// user without access to the port can hold it against anyone.
 #include "PortLock.h"
 
 #include "LockHolder.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -24,6 +26,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -32,7 +35,6 @@ using portio::PortLock;
 namespace fs = std::filesystem;
 
 constexpr uid_t kOtherUser = 65534; // nobody
-constexpr uid_t kThirdUser = 65533;
 
 // A row's words as a test name.
 std::string testName(std::string words)
@@ -339,226 +341,181 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ForeignFile,
                                            ForeignCase{"another user's file", PortError::Problem::OthersFile, true}),
                          [](const auto& info) { return testName(info.param.name); });
 
-// ---- A real port's shared lock, between users ----
+// ---- The lock on an open device: what ppdev and direct access take ----
 
-class SharedLock : public ::testing::Test {
+// A FIFO stands in for /dev/parportN: it opens read-write at once, and the
+// lock is on the open file, whichever file it is.
+class OpenFileLock : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(::mkfifo(device_.c_str(), 0600), 0); }
+
+    portio::FileDescriptor open() const { return portio::FileDescriptor(::open(device_.c_str(), O_RDWR | O_CLOEXEC)); }
+
+    // The holder a second open file is refused naming; -1 when not refused.
+    long refusedOn() const
+    {
+        const portio::FileDescriptor fd = open();
+        try {
+            PortLock::takeOn(fd.get(), device_);
+        } catch (const PortError& e) {
+            if (e.kind() != PortError::Kind::InUse)
+                throw;
+            EXPECT_NE(std::string(e.what()).find(device_), std::string::npos) << e.what();
+            return e.holder();
+        }
+        return -1;
+    }
+
+    TempDir dir_;
+    std::string device_ = dir_.file("parport0");
+};
+
+TEST_F(OpenFileLock, ASecondOpenFileIsRefusedNamingTheHolderFromProcLocks)
+{
+    Child holder(uid_t(-1), [&] {
+        static portio::FileDescriptor held;
+        held = open();
+        PortLock::takeOn(held.get(), device_);
+        return 0;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(refusedOn(), holder.pid());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(holder.release(), 0);
+    EXPECT_EQ(refusedOn(), -1) << "the lock outlived its open file";
+}
+
+TEST_F(OpenFileLock, IsSharedWithAForkedGuardAndWaitedForWhileItFinishes)
+{
+    // The taker ends; its guard keeps the same open file (and the claim made
+    // through it) for a moment, putting the port back.
+    LeftToAGuard left(
+        [&] {
+            static portio::FileDescriptor held;
+            held = open();
+            PortLock::takeOn(held.get(), device_);
+        },
+        std::chrono::milliseconds(300), true);
+    EXPECT_EQ(refusedOn(), -1) << "refused while the guard finished";
+}
+
+TEST_F(OpenFileLock, TakesNoFileOfItsOwn)
+{
+    {
+        const portio::FileDescriptor fd = open();
+        PortLock::takeOn(fd.get(), device_);
+        EXPECT_EQ(refusedOn(), ::getpid());
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_.file("")))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"parport0"});
+}
+
+// ---- Root's lock, for a real port reached only directly (no device) ----
+
+class RootOnlyLock : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "needs root, to act as other users";
-        // Laid out like /run/lock: root's, sticky, writable by all.
-        shared_ = dir_.file("lock");
-        own_ = dir_.file("own");
-        fs::create_directory(shared_);
-        fs::create_directory(own_);
         ::chmod(dir_.file("").c_str(), 0755);
-        ::chmod(shared_.c_str(), 01777);
-        ::chmod(own_.c_str(), 01777);
+        run_ = dir_.file("run-tenvaro"); // as /run/tenvaro
     }
 
-    std::unique_ptr<PortLock> take() const { return PortLock::forRealPort("tenvaro-378", shared_, own_); }
-    std::string sharedFile() const { return shared_ + "/tenvaro-378.lock"; }
+    std::unique_ptr<PortLock> take() const { return PortLock::forDirectAccess("tenvaro-378", run_); }
+    std::string lockFile() const { return run_ + "/tenvaro-378.lock"; }
 
-    // As `uid`: 0 when refused naming `holder`, 1 when not refused, 2 when
-    // refused naming another process.
-    int refusalSeenBy(uid_t uid, pid_t holder) const
+    // As `uid`, or as this user when it is not root: 0 when refused as not
+    // root, with nothing made; 1 when not refused; 2 when refused otherwise.
+    int nonRootSees(uid_t uid) const
     {
-        return runAs(uid, [&] {
+        const auto attempt = [&] {
             try {
                 static std::unique_ptr<PortLock> lock;
                 lock = take();
                 return 1;
             } catch (const PortError& e) {
-                if (e.kind() != PortError::Kind::InUse)
-                    throw;
-                return e.holder() == holder ? 0 : 2;
+                return e.kind() == PortError::Kind::Unavailable && e.problem() == PortError::Problem::RootOnlyLock &&
+                               e.facts().path == lockFile()
+                           ? 0
+                           : 2;
             }
-        });
+        };
+        return ::geteuid() == 0 ? runAs(uid, attempt) : attempt();
     }
 
     TempDir dir_;
-    std::string shared_;
-    std::string own_;
+    std::string run_;
 };
 
-TEST_F(SharedLock, RootMakesItReadableToAllAndRefusesEveryUserNamingItsHolder)
+TEST_F(RootOnlyLock, IsRefusedToEveryoneButRootAndNothingIsMade)
 {
+    EXPECT_EQ(nonRootSees(kOtherUser), 0);
+    EXPECT_FALSE(fs::exists(run_)) << "a refused process made the directory";
+    if (::geteuid() != 0)
+        return;
+    take().reset();
+    ASSERT_TRUE(fs::exists(lockFile()));
+    EXPECT_EQ(nonRootSees(kOtherUser), 0) << "a user took root's lock once it was there";
+}
+
+TEST_F(RootOnlyLock, IsRootsFileOfMode0600ThatNoOtherUserCanOpen)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    const mode_t previous = ::umask(0);
     const auto lock = take();
+    ::umask(previous);
     ASSERT_TRUE(lock);
-    EXPECT_EQ(lock->path(), sharedFile());
-    EXPECT_TRUE(lock->shared());
-    EXPECT_EQ(ownerOf(sharedFile()), 0u);
-    EXPECT_EQ(modeOf(sharedFile()), 0644u);
-    try {
-        take();
-        ADD_FAILURE() << "took the lock root holds";
-    } catch (const PortError& e) {
-        EXPECT_EQ(e.kind(), PortError::Kind::InUse) << e.what();
-    }
-    EXPECT_EQ(refusalSeenBy(kOtherUser, ::getpid()), 0);
-}
-
-TEST_F(SharedLock, AnotherUserWaitsWhileRootsGuardFinishesThenTakesItsOwn)
-{
-    LeftToAGuard left([&] { static auto lock = take(); }, std::chrono::milliseconds(300), true);
-    EXPECT_EQ(refusalSeenBy(kOtherUser, 0), 1) << "refused while root's guard finished";
-}
-
-TEST_F(SharedLock, EveryUserTakesTheSameFileSoTheSecondIsRefusedWhoeverItIs)
-{
-    // Two users each allowed the port (the capability, ppdev) never drive
-    // it at once, and root meets their lock as they meet root's.
-    take().reset(); // made, then let go
-    EXPECT_EQ(refusalSeenBy(kOtherUser, 0), 1);
-    Child holder(kOtherUser, [&] {
-        static std::unique_ptr<PortLock> lock;
-        lock = take();
-        return lock && lock->path() == sharedFile() && lock->shared() ? 0 : 1;
-    });
-    EXPECT_EQ(refusalSeenBy(kOtherUser, holder.pid()), 0) << "the same user's second one went on";
-    EXPECT_EQ(refusalSeenBy(kThirdUser, holder.pid()), 0) << "another user's went on";
-    try {
-        take();
-        ADD_FAILURE() << "root went on under a user's session";
-    } catch (const PortError& e) {
-        EXPECT_EQ(e.kind(), PortError::Kind::InUse) << e.what();
-        EXPECT_EQ(e.holder(), holder.pid());
-    }
-    EXPECT_EQ(holder.release(), 0);
-    EXPECT_EQ(modeOf(sharedFile()), 0644u) << "a user's lock changed root's file";
-}
-
-// No shared file (no tmpfiles.d entry, root never ran it): under ppdev a
-// user falls back to a private lock, saying why; direct access is refused,
-// since nothing else would keep another user's direct access off the port.
-TEST_F(SharedLock, WithoutTheFileAUserFallsBackOnlyWhereAllowed)
-{
-    ::chmod(shared_.c_str(), 0755);
-    const int seen = runAs(kOtherUser, [&] {
-        try {
-            PortLock::forRealPort("tenvaro-378", shared_, own_, PortLock::Fallback::None);
-            return 1;
-        } catch (const PortError& e) {
-            if (e.kind() != PortError::Kind::Unavailable || e.problem() != PortError::Problem::NoSharedLock ||
-                e.facts().path != sharedFile())
-                return 2;
-        }
-        const auto lock = PortLock::forRealPort("tenvaro-378", shared_, own_, PortLock::Fallback::Private);
-        const bool told = !lock->noSharedReason().empty();
-        return !lock->shared() && lock->path() == own_ + "/tenvaro-378-65534.lock" && told ? 0 : 3;
-    });
-    EXPECT_EQ(seen, 0);
-    EXPECT_FALSE(fs::exists(sharedFile())) << "a user made the shared lock";
-}
-
-// Another user got to the shared lock's name first.
-struct SquatCase {
-    const char* name;
-};
-
-std::ostream& operator<<(std::ostream& out, const SquatCase& c) { return out << c.name; }
-
-class SharedLockSquatted : public SharedLock, public ::testing::WithParamInterface<SquatCase> {};
-
-TEST_P(SharedLockSquatted, NeitherKeepsAnyoneFromThePortNorChangesTheVictim)
-{
-    const std::string victim = dir_.file("victim");
-    writeBytes(victim, {'k', 'e', 'e', 'p'});
-    const std::string kind = GetParam().name;
-    // The squatter holds whatever it planted, locked, for as long as the test runs.
-    Child squatter(kOtherUser, [&] {
-        if (kind == "link to a root file")
-            return ::symlink(victim.c_str(), sharedFile().c_str()) == 0 ? 0 : 1;
-        const int fd = ::open(sharedFile().c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
-        return fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 0 : 1;
-    });
-    ASSERT_EQ(ownerOf(sharedFile()), kOtherUser);
-
-    EXPECT_EQ(refusalSeenBy(kThirdUser, 0), 1) << "a user was kept off the port";
-    const auto lock = take();
-    ASSERT_TRUE(lock) << "root was kept off the port";
-    EXPECT_EQ(lock->path(), sharedFile());
-    EXPECT_EQ(ownerOf(sharedFile()), 0u) << "root's lock is not a file of root's own";
-    EXPECT_EQ(modeOf(sharedFile()), 0644u);
-    EXPECT_EQ(fileText(victim), "keep");
-    EXPECT_EQ(ownerOf(victim), 0u);
-    EXPECT_EQ(refusalSeenBy(kThirdUser, ::getpid()), 0) << "root's new lock is not seen";
-    EXPECT_EQ(squatter.release(), 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(Kinds, SharedLockSquatted,
-                         ::testing::Values(SquatCase{"file held locked"}, SquatCase{"link to a root file"}),
-                         [](const auto& info) { return testName(info.param.name); });
-
-TEST_F(SharedLock, IsNeverMadeInADirectoryAnotherUserControls)
-{
-    ASSERT_EQ(::chown(shared_.c_str(), kOtherUser, kOtherUser), 0);
-    ::chmod(shared_.c_str(), 0755);
-    const auto lock = take();
-    ASSERT_TRUE(lock);
-    EXPECT_EQ(lock->path(), own_ + "/tenvaro-378-0.lock");
-    EXPECT_FALSE(fs::exists(sharedFile()));
-}
-
-TEST_F(SharedLock, RootMakesItsOwnDirectoryForItWhenMissing)
-{
-    const std::string run = dir_.file("run-tenvaro"); // as /run/tenvaro on a fresh boot
-    const auto lock = PortLock::forRealPort("tenvaro-378", run, own_);
-    ASSERT_TRUE(lock);
-    EXPECT_EQ(lock->path(), run + "/tenvaro-378.lock");
-    EXPECT_EQ(ownerOf(run), 0u);
-    EXPECT_EQ(modeOf(run) & 022, 0u) << "others may add names beside root's lock";
-    const int seen = runAs(kOtherUser, [&] {
-        try {
-            static std::unique_ptr<PortLock> theirs;
-            theirs = PortLock::forRealPort("tenvaro-378", run, own_);
-            return 1;
-        } catch (const PortError& e) {
-            if (e.kind() != PortError::Kind::InUse)
-                throw;
-            return e.holder() == ::getppid() ? 0 : 2;
-        }
-    });
-    EXPECT_EQ(seen, 0) << "another user did not see root's lock there";
-}
-
-// Another user made a directory at the lock's name in a world-writable
-// directory, where root cannot remove it: root still takes a lock, and a
-// second root Tenvaro is refused.
-TEST_F(SharedLock, ADirectoryPlantedAtItsNameNeverLeavesRootWithoutALock)
-{
-    ASSERT_EQ(runAs(kOtherUser,
-                    [&] {
-                        return ::mkdir(sharedFile().c_str(), 0755) == 0 &&
-                                       ::mkdir((sharedFile() + "/keep").c_str(), 0755) == 0
-                                   ? 0
-                                   : 1;
-                    }),
+    EXPECT_EQ(lock->path(), lockFile());
+    EXPECT_EQ(ownerOf(lockFile()), 0u);
+    EXPECT_EQ(modeOf(lockFile()), 0600u);
+    EXPECT_EQ(ownerOf(run_), 0u);
+    EXPECT_EQ(modeOf(run_), 0755u);
+    // What a user did to the world-readable lock of older versions.
+    EXPECT_EQ(runAs(kOtherUser, [&] { return ::open(lockFile().c_str(), O_RDONLY) < 0 && errno == EACCES ? 0 : 1; }),
               0);
-    const auto lock = take();
-    ASSERT_TRUE(lock) << "root went on without a lock";
-    EXPECT_EQ(lock->path(), own_ + "/tenvaro-378-0.lock");
     try {
         take();
-        FAIL() << "a second root Tenvaro took the port";
+        ADD_FAILURE() << "a second root Tenvaro took the port";
     } catch (const PortError& e) {
-        if (e.kind() != PortError::Kind::InUse)
-            throw;
+        EXPECT_EQ(e.kind(), PortError::Kind::InUse) << e.what();
         EXPECT_EQ(e.holder(), ::getpid());
     }
 }
 
-TEST_F(SharedLock, NoLockAtAllIsAnErrorNeverANullLock)
+TEST_F(RootOnlyLock, TheWorldReadableFileOfOlderVersionsHeldByAUserKeepsNobodyOff)
 {
-    ASSERT_EQ(::chown(shared_.c_str(), kOtherUser, kOtherUser), 0);
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to act as another user";
+    fs::create_directory(run_);
+    ::chmod(run_.c_str(), 0755);
+    writeBytes(lockFile(), {});
+    ::chmod(lockFile().c_str(), 0644);
+    Child squatter(kOtherUser, [&] {
+        const int fd = ::open(lockFile().c_str(), O_RDONLY);
+        return fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 0 : 1;
+    });
+    const auto lock = take();
+    ASSERT_TRUE(lock) << "a user's flock kept root off the port";
+    EXPECT_EQ(modeOf(lockFile()), 0600u);
+    EXPECT_EQ(ownerOf(lockFile()), 0u);
+    EXPECT_EQ(squatter.release(), 0);
+}
+
+TEST_F(RootOnlyLock, IsNeverMadeInADirectoryAnotherUserControls)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    fs::create_directory(run_);
+    ASSERT_EQ(::chown(run_.c_str(), kOtherUser, kOtherUser), 0);
     try {
-        const auto lock = PortLock::forRealPort("tenvaro-378", shared_, "/nonexistent-dir");
-        FAIL() << (lock ? "locked " + lock->path() : std::string("went on without a lock"));
+        const auto lock = take();
+        FAIL() << "locked " << lock->path();
     } catch (const PortError& e) {
-        ASSERT_NE(e.kind(), PortError::Kind::InUse) << "reported as in use";
-        EXPECT_EQ(e.facts().path, "/nonexistent-dir/tenvaro-378-0.lock") << e.what();
+        EXPECT_EQ(e.problem(), PortError::Problem::LockDirectoryNotRoots) << e.what();
     }
+    EXPECT_FALSE(fs::exists(lockFile()));
 }
 
 } // namespace

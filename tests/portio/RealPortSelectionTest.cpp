@@ -2,11 +2,11 @@
 // simulated port and says why, the explicit ways fail without touching
 // anything, and a second Tenvaro on a port is refused.
 #include "BackendSelector.h"
-#include "PortLock.h"
 #include "PortMessages.h"
 
 #include "FakeEnvironment.h"
 #include "FakeParportTree.h"
+#include "Pipe.h"
 #include "SelectionOutcome.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -64,10 +65,59 @@ TEST(RealPortSelection, AutoWithoutAPortDrivesTheSimulatedOneAndSaysWhy)
 
 TEST(RealPortSelection, AutoLeavesTheRealPortFreeWhenItFallsBack)
 {
+    // The device is there, but no ppdev call works on it (nor ioperm here).
     FakeParportTree tree;
+    tree.addPort("parport0", 0x378);
+    tree.addLockableDevice("parport0");
     SelectionOutcome chosen = choose(tree, "auto");
     ASSERT_TRUE(chosen.backend) << chosen.badConfiguration();
-    EXPECT_NO_THROW(tree.lockRealPort());
+    if (chosen.notice.empty())
+        GTEST_SKIP() << "this machine reached 0x378 directly";
+    EXPECT_TRUE(tree.holdDevice("parport0")) << "the device stayed locked";
+    EXPECT_EQ(tree.lockFiles(), std::vector<std::string>{tree.file("port.lock")}) << "a real port's lock file made";
+}
+
+// The lock is the device's own: a Tenvaro holding the open device (here a
+// child process) is named from the kernel's /proc/locks, and no file is
+// made for the refused one.
+TEST(RealPortSelection, TheDevicesLockRefusesASecondNamingItsHolderAndMakesNothing)
+{
+    FakeParportTree tree;
+    tree.addPort("parport0", 0x378);
+    tree.addLockableDevice("parport0");
+    Pipe ready, release;
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ready.read.reset();
+        release.write.reset();
+        const portio::FileDescriptor held = tree.holdDevice("parport0");
+        char byte = held ? 1 : 0;
+        (void)!::write(ready.write.get(), &byte, 1);
+        (void)!::read(release.read.get(), &byte, 1);
+        ::_exit(0);
+    }
+    ready.write.reset();
+    release.read.reset();
+    char byte = 0;
+    ASSERT_EQ(::read(ready.read.get(), &byte, 1), 1);
+    ASSERT_EQ(byte, 1) << "the holder could not lock the device";
+    tree.addProcess(holder, "Tenvaro", tree.devices() + "/parport0");
+    for (const char* mode : {"ppdev", "auto", "direct"}) {
+        SelectionOutcome chosen = choose(tree, mode);
+        ASSERT_TRUE(chosen.failure) << mode;
+        if (std::string(mode) == "direct" && chosen.failure->facts().resource == portio::Resource::IoPermission)
+            continue; // this machine refuses ioperm, which is asked before the lock
+        EXPECT_EQ(chosen.failure->kind(), portio::PortError::Kind::InUse) << mode << ": " << chosen.failure->what();
+        EXPECT_EQ(chosen.failure->holder(), holder) << mode;
+        EXPECT_EQ(chosen.failure->facts().holderName, "Tenvaro") << mode;
+        EXPECT_EQ(chosen.failure->facts().base, 0x378u) << mode;
+        EXPECT_TRUE(chosen.notice.empty()) << mode << " fell back: " << chosen.notice;
+    }
+    EXPECT_TRUE(tree.lockFiles().empty()) << tree.lockFiles().front();
+    release.write.reset();
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+    EXPECT_TRUE(tree.holdDevice("parport0")) << "the lock outlived its holder";
 }
 
 // Refuses the fallback for one scope, as tenvaro-lines does for its whole run.
@@ -94,7 +144,7 @@ TEST(RealPortSelection, AutoWithoutItsFallbackFailsWithThePpdevFailureAndMakesNo
         EXPECT_EQ(e.facts().cause->problem(), portio::PortError::Problem::NoPort);
     }
     EXPECT_FALSE(std::filesystem::exists(tree.file("port")));
-    EXPECT_NO_THROW(tree.lockRealPort());
+    EXPECT_TRUE(tree.lockFiles().empty()) << tree.lockFiles().front();
 }
 
 struct ExplicitCase {
@@ -121,7 +171,7 @@ TEST_P(ExplicitWayWithoutPort, FailsWithTheFixAndTouchesNothing)
         EXPECT_TRUE(chosen.failure->facts().listed.empty());
     }
     expectNothingStandsIn(chosen, tree);
-    EXPECT_NO_THROW(tree.lockRealPort()) << "a failed start kept the port locked";
+    EXPECT_TRUE(tree.lockFiles().empty()) << "a refused start made " << tree.lockFiles().front();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ExplicitWayWithoutPort,
@@ -278,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A Tenvaro already running, in the way `first` says: a mode to select, or
-// "real" for one that holds a real port's lock.
+// "real" for one that holds a real port's lock (its open device, locked).
 struct SecondCase {
     const char* first;
     const char* second;
@@ -291,10 +341,12 @@ class SecondInstance : public ::testing::TestWithParam<SecondCase> {};
 TEST_P(SecondInstance, IsRefusedNamingTheFirstAndLeavesItsPinsAlone)
 {
     FakeParportTree tree;
-    std::unique_ptr<portio::PortLock> realHolder;
+    portio::FileDescriptor realHolder;
     SelectionOutcome first;
     if (std::string(GetParam().first) == "real") {
-        realHolder = tree.lockRealPort();
+        tree.addPort("parport0", 0x378);
+        tree.addLockableDevice("parport0");
+        realHolder = tree.holdDevice("parport0");
         ASSERT_TRUE(realHolder);
     } else {
         first = choose(tree, GetParam().first);
@@ -306,6 +358,9 @@ TEST_P(SecondInstance, IsRefusedNamingTheFirstAndLeavesItsPinsAlone)
 
     SelectionOutcome second = choose(tree, GetParam().second);
     ASSERT_TRUE(second.failure);
+    if (std::string(GetParam().second) == "direct" &&
+        second.failure->facts().resource == portio::Resource::IoPermission)
+        GTEST_SKIP() << "this machine refuses ioperm, which is asked before the lock";
     EXPECT_EQ(second.failure->kind(), portio::PortError::Kind::InUse);
     EXPECT_EQ(second.failure->problem(), Problem::InUse);
     EXPECT_EQ(second.failure->holder(), ::getpid());
@@ -339,7 +394,6 @@ protected:
         Env env{{{"TENVARO_PORTIO", mode}, {"TENVARO_PORTIO_SIM", dir_.file("port")}}};
         portio::SystemPaths paths;
         paths.lockDirectory = dir_.file("");
-        paths.privateLockDirectory = dir_.file("");
         return selectOutcome(env.getter(), paths);
     }
 

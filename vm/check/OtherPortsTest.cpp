@@ -131,7 +131,7 @@ TEST_P(OnePortElsewhere, ChosenByBaseOrDeviceEachWayDrivesThatPortAndRestoresIt)
 
         const OnThePort port(accesses(chosen.guestCase), GetParam().base);
         if (chosen.way == Way::Direct) {
-            EXPECT_TRUE(port.claim.empty()) << "something wrote the port before the controller";
+            EXPECT_FALSE(port.claim.empty()) << "direct access did not claim the port's device";
         }
         const std::vector<RegisterWrite> expected = movedTo(model.onTheWire(asked, port.kernelBits()), GetParam().base);
         EXPECT_EQ(port.program, expected);
@@ -457,7 +457,8 @@ TEST(CheckPorts, TimingWritesOnlyItsLineThroughEachWayAndLeavesThePortAsFound)
     };
     const Row rows[] = {
         {"check-timing-378", 0x378, 0xD010, {"direct", "ppdev"}},
-        {"check-timing-d010", 0xD010, 0x378, {"ppdev"}}, // direct: the printer driver is registered on it
+        // Direct access too claims the device, beside the idle printer driver.
+        {"check-timing-d010", 0xD010, 0x378, {"direct", "ppdev"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.guestCase);

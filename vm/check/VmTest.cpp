@@ -55,7 +55,9 @@ protected:
     {
         EXPECT_EQ(foundData_, port_.dataBefore) << "the data register as found is not what the port held";
         if (way == Way::Direct) {
-            EXPECT_TRUE(port_.claim.empty()) << "something wrote the port before the program";
+            // Direct access claims the port's device too, then reads the
+            // true control register, as the kernel's claim left it.
+            ASSERT_FALSE(port_.claim.empty()) << "direct access did not claim the port's device";
             EXPECT_EQ(foundControl_, port_.controlBefore) << "direct access should record the true control value";
         } else {
             ASSERT_FALSE(port_.claim.empty()) << "the kernel's claim wrote no control value";
@@ -188,7 +190,8 @@ TEST(Printing, EachSessionsPulseAndEachPrintJobReachedTheHostOnceWhole)
     // jobs come whole, each after the session before it.
     std::string expected;
     for (const char* name : {"ppdev", "direct", "lp-ppdev", "lp-auto", "desktop-session", "desktop-app",
-                             "desktop-app-sigkill", "print-under-way", "lp-member-ppdev"}) {
+                             "desktop-app-sigkill", "print-under-way", "lp-member-ppdev", "squat-seat-session",
+                             "squat-root-session", "squat-root-direct", "squat-root-nodevice"}) {
         const vm::CaseResult* result = run().caseResult(name);
         if (!result && noLpModule())
             continue;
@@ -263,6 +266,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "a_second_user_with_the_capability_while_the_first_drives_it",
                     {"InUse base=0x378 holder="},
                     "cap-holder"},
+        RefusalCase{"cap-without-device",
+                    "a_user_with_the_capability_who_may_not_open_the_device",
+                    {"SystemCall ", "TENVARO_PORTIO=direct", "device=/dev/parport0", ": Permission denied"},
+                    nullptr},
+        RefusalCase{"squat-cap-nodevice",
+                    "a_user_with_the_capability_where_the_port_has_no_device",
+                    {"RootOnlyLock ", "TENVARO_PORTIO=direct", "tenvaro-378.lock"},
+                    nullptr},
         RefusalCase{"root-direct-while-user-ppdev",
                     "roots_direct_access_while_a_user_holds_it_through_ppdev",
                     {"DirectHeld ", "TENVARO_PORTIO=direct", "a program using /dev/parport0: process "},
@@ -746,8 +757,11 @@ TEST(LeastPrivilege, DirectAccessRunsTheWindowAsTheUserAndStillReachesThePort)
     EXPECT_EQ(traceWrites(result->trace), expected);
     auto accesses = run().caseAccesses("app-direct-drops-root");
     ASSERT_TRUE(accesses);
-    EXPECT_EQ(writesIn(*accesses), model.onTheWire(expected, 0));
-    const std::vector<RegisterWrite> wire = writesIn(*accesses);
+    // After the kernel's claim of the device, which direct access makes too.
+    const OnThePort port(*accesses, PortModel::kData);
+    EXPECT_FALSE(port.claim.empty()) << "direct access did not claim the port's device";
+    EXPECT_EQ(port.program, model.onTheWire(expected, 0));
+    const std::vector<RegisterWrite> wire = port.program;
     ASSERT_GE(wire.size(), 2u);
     EXPECT_EQ(wire[wire.size() - 2], (RegisterWrite{PortModel::kData, std::uint8_t(put)}));
     EXPECT_EQ(wire.back(), (RegisterWrite{PortModel::kControl, control}));
@@ -779,36 +793,56 @@ INSTANTIATE_TEST_SUITE_P(Ways, ThroughSudo, ::testing::Values("app-direct-drops-
                              return name;
                          });
 
-// ---- Lock files another user controls ----
+// ---- A user without the port holds every lock file it can open ----
 
-struct SquatCase {
-    const char* guestCase;
-    const char* name;
-};
-
-std::ostream& operator<<(std::ostream& out, const SquatCase& c) { return out << c.name; }
-
-class SquattedLock : public ::testing::TestWithParam<SquatCase> {};
-
-TEST_P(SquattedLock, KeepsNoOneFromThePortAndBecomesRootsOwnFile)
+TEST(Squatter, HeldEveryFileItCouldOpenButNeitherMadeOneNorOpenedTheDevice)
 {
-    const vm::CaseResult* result = run().caseResult(GetParam().guestCase);
-    ASSERT_NE(result, nullptr);
-    EXPECT_EQ(result->exitCode, 0) << allOutput(*result);
-    EXPECT_EQ(lineStarting(*result, "claimed"), "claimed") << allOutput(*result);
-    EXPECT_EQ(lineStarting(*result, "shared-lock "), "shared-lock 0 644");
+    const vm::CaseResult* result = run().caseResult("squat-setup");
+    ASSERT_NE(result, nullptr) << "the guest did not run this case";
+    const std::string output = allOutput(*result);
+    for (const char* part : {"squat-held /run/tenvaro/tenvaro-378.lock", "squat-held /run/tenvaro/tenvaro-278.lock",
+                             "squat-open /run/tenvaro/tenvaro-planted.lock: Permission denied",
+                             "squat-open /dev/parport0: Permission denied"})
+        EXPECT_TRUE(contains(output, part)) << "missing \"" << part << "\" in\n" << output;
+    EXPECT_EQ(run().value("squatter-exit"), "0") << "the squatter did not hold on to the end";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SquattedLock,
-                         ::testing::Values(SquatCase{"lock-held-by-user", "another_user_holds_a_file_at_its_name"},
-                                           SquatCase{"lock-link-by-user", "another_user_planted_a_link_at_its_name"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+class DrivesPastTheSquatter : public ::testing::TestWithParam<const char*> {};
 
-TEST(SquattedLock, ALinkToRootsFileLeavesTheFileAsItWas)
+// The seat's user (given the device) and root drive the port, each way,
+// while the other user holds its flocks: nothing refused, the port written.
+TEST_P(DrivesPastTheSquatter, DrivesThePortUnrefused)
 {
-    const vm::CaseResult* result = run().caseResult("lock-link-by-user");
-    ASSERT_NE(result, nullptr);
-    EXPECT_EQ(lineStarting(*result, "victim "), "victim keep");
+    const vm::CaseResult* result = run().caseResult(GetParam());
+    if (!result && std::string(GetParam()) == "squat-root-nodevice" && !run().value("no-rmmod").empty())
+        GTEST_SKIP() << "ppdev could not be unloaded";
+    ASSERT_NE(result, nullptr) << "the guest did not run this case";
+    const std::string output = allOutput(*result);
+    EXPECT_EQ(result->exitCode, 0) << output;
+    EXPECT_FALSE(contains(output, "in use")) << output;
+    EXPECT_FALSE(contains(output, "window not up")) << output;
+    auto accesses = run().caseAccesses(GetParam());
+    ASSERT_TRUE(accesses) << "no markers around this case in the port trace";
+    EXPECT_NE(writesIn(*accesses), std::vector<RegisterWrite>{}) << "nothing reached the port\n" << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DrivesPastTheSquatter,
+                         ::testing::Values("squat-seat-session", "squat-seat-app", "squat-seat-lines",
+                                           "squat-root-lines-direct", "squat-root-session", "squat-root-direct",
+                                           "squat-root-nodevice"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// Without a device, root's lock replaced the world-readable file the other
+// user held: root's own, mode 0600.
+TEST(DrivesPastTheSquatter, RootsLockWithoutADeviceIsRootsAloneMode0600)
+{
+    if (!run().value("no-rmmod").empty())
+        GTEST_SKIP() << "ppdev could not be unloaded";
+    EXPECT_EQ(run().value("root-lock"), "0-600");
 }
 
 } // namespace

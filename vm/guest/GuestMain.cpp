@@ -10,6 +10,7 @@
 //   rawclaim [NAME]      hold the port as another ppdev program would (named NAME)
 //   claim                take the port through the selected backend and let go
 //   squat PATH           hold a flock on PATH until SIGTERM
+//   squatall DIR DEVICE  hold a flock on all in DIR it can open, and DEVICE
 //   drop UID GID [GROUP...] -- PROGRAM ARGS   run as an unprivileged user
 //   rawio UID GID -- PROGRAM ARGS             run as that user with CAP_SYS_RAWIO
 //   poke ADDRESS VALUE   write a port register directly
@@ -41,6 +42,8 @@ int main(int argc, char** argv)
         return guest::claim();
     if (command == "squat" && argc == 3)
         return guest::squat(argv[2]);
+    if (command == "squatall" && argc == 4)
+        return guest::squatAll(argv[2], argv[3]);
     if (command == "drop" && argc > 4)
         return guest::drop(argc - 2, argv + 2);
     if (command == "rawio" && argc > 5)
@@ -56,6 +59,7 @@ int main(int argc, char** argv)
         return guest::bench();
     std::fprintf(stderr,
                  "usage: %s session PULSE | guard | gone | hold | rawclaim [NAME] | claim | squat PATH | "
+                 "squatall DIR DEVICE | "
                  "drop UID GID [GROUP...] -- "
                  "PROGRAM [ARGS] | rawio UID GID -- PROGRAM [ARGS] | poke ADDRESS VALUE | start-lines | bench\n",
                  argv[0]);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
@@ -76,6 +77,48 @@ int squat(const char* path)
     std::ofstream("/tmp/tenvaro-squatting") << "squatting\n";
     awaitSigterm(terminate);
     ::close(fd);
+    return 0;
+}
+
+int squatAll(const char* directory, const char* device)
+{
+    // Everything a user without the port can do to a lock: hold a flock on
+    // every file it can open there, try to make one of its own, and the
+    // same on the device. The descriptors stay open until SIGTERM.
+    const sigset_t terminate = blockSigterm();
+    std::vector<std::string> paths;
+    if (DIR* listing = ::opendir(directory)) {
+        while (const dirent* entry = ::readdir(listing)) {
+            if (entry->d_name[0] != '.')
+                paths.push_back(std::string(directory) + "/" + entry->d_name);
+        }
+        ::closedir(listing);
+    }
+    paths.push_back(std::string(directory) + "/tenvaro-378.lock");
+    paths.push_back(std::string(directory) + "/tenvaro-planted.lock");
+    paths.push_back(device);
+    int held = 0;
+    for (const std::string& path : paths) {
+        int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && path != device)
+            fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && path != device)
+            fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            std::printf("squat-open %s: %s\n", path.c_str(), std::strerror(errno));
+            continue;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            std::printf("squat-lock %s: %s\n", path.c_str(), std::strerror(errno));
+            continue;
+        }
+        std::printf("squat-held %s\n", path.c_str());
+        ++held;
+    }
+    std::printf("squat-count %d\n", held);
+    std::fflush(stdout);
+    std::ofstream("/tmp/tenvaro-squatting") << "squatting\n";
+    awaitSigterm(terminate);
     return 0;
 }
 

@@ -24,6 +24,11 @@ int rawClaim(const char* name = nullptr);
 // SIGTERM, as another user squatting a lock file would; touches
 // /tmp/tenvaro-squatting once it does.
 int squat(const char* path);
+// Holds a flock on every file in `directory` this user can open (read-write,
+// else read-only), on one it tries to make there, and on `device` if it can
+// open it, until SIGTERM, saying which ("squat-held PATH", "squat-open PATH:
+// why"); touches /tmp/tenvaro-squatting once it does.
+int squatAll(const char* directory, const char* device);
 
 // Points every descriptor of this process open on `device` at /dev/null
 // instead, closing the device. False (and says why) when there was none.
