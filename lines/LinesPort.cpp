@@ -43,13 +43,14 @@ LinesPort::LinesPort(Use use, std::string& notice, const char* through)
     notice = std::move(opened.notice);
     binding_.emplace(std::move(opened.backend));
     controller_.emplace(startFor(use), opened.base);
-    // Others of this user's may look at the port while it is held.
+    if (use == Use::Drive) {
+        controller_->SetRestoredNotice(PortGuard::restored);
+        guarded.store(&*controller_);
+        PortGuard::start(restoreFromGuard, controller_->EndFault());
+    }
+    // Others of this user's may look at the port while it is held. After
+    // the guard: it is forked while this process is one thread.
     readers_.emplace(opened.untraced ? *opened.untraced : *portio::current(), opened.base);
-    if (use != Use::Drive)
-        return;
-    controller_->SetRestoredNotice(PortGuard::restored);
-    guarded.store(&*controller_);
-    PortGuard::start(restoreFromGuard, controller_->EndFault());
 }
 
 LinesPort::~LinesPort()
@@ -61,15 +62,17 @@ LinesPort::~LinesPort()
 
 bool LinesPort::readThroughHolder(const portio::PortError& refused)
 {
-    const std::optional<std::uint32_t> base = refused.facts().base;
-    if (refused.kind() != portio::PortError::Kind::InUse || !base)
+    if (refused.kind() != portio::PortError::Kind::InUse)
         return false;
-    std::optional<owner::HeldPortReader> reader = refused.holder() > 0
-                                                      ? owner::HeldPortReader::connect(pid_t(refused.holder()))
-                                                      : owner::HeldPortReader::forPort(*base);
+    std::optional<owner::HeldPortReader> reader;
+    if (refused.holder() > 0)
+        reader = owner::HeldPortReader::connect(pid_t(refused.holder()));
+    else if (refused.facts().base)
+        reader = owner::HeldPortReader::forPort(*refused.facts().base);
     if (!reader)
         return false;
-    binding_.emplace(std::make_unique<owner::HeldPort>(std::move(*reader), *base));
-    controller_.emplace(ParPort::Start::ReadOnly, *base);
+    const std::uint32_t base = reader->base();
+    binding_.emplace(std::make_unique<owner::HeldPort>(std::move(*reader), base));
+    controller_.emplace(ParPort::Start::ReadOnly, base);
     return true;
 }

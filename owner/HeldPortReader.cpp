@@ -18,26 +18,29 @@
 
 namespace owner {
 
-std::optional<HeldPortReader> HeldPortReader::connect(pid_t ownerPid)
+std::optional<HeldPortReader> HeldPortReader::connect(pid_t holder)
 {
     portio::FileDescriptor socket(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
     if (!socket)
         return std::nullopt;
-    const std::string name = listenerName(ownerPid);
+    const std::string name = listenerName(holder);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, name.data(), name.size());
     const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + name.size());
     if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0)
         return std::nullopt;
-    // Anyone may take a name: only the holder itself, of this user or root,
-    // is believed.
+    // Anyone may take a name: only the holder itself or the owner it
+    // started, of this user or root, is believed.
     ucred peer{};
     socklen_t size = sizeof peer;
-    if (::getsockopt(socket.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.pid != ownerPid ||
-        (peer.uid != ::getuid() && peer.uid != 0))
+    if (::getsockopt(socket.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+        portio::programHolding(peer.pid) != holder || (peer.uid != ::getuid() && peer.uid != 0))
         return std::nullopt;
-    return HeldPortReader(std::move(socket));
+    HeldPortReader reader(std::move(socket));
+    if (!reader.read())
+        return std::nullopt; // it does not answer as a holder does
+    return reader;
 }
 
 std::optional<HeldPortReader> HeldPortReader::forPort(std::uint32_t base, const portio::ParportDirectory& directory,
@@ -54,7 +57,7 @@ std::optional<HeldPortReader> HeldPortReader::forPort(std::uint32_t base, const 
         const std::optional<long> holder = portio::lockHolder(status.st_dev, status.st_ino);
         if (!holder || *holder <= 0)
             continue;
-        if (std::optional<HeldPortReader> reader = connect(pid_t(*holder)))
+        if (std::optional<HeldPortReader> reader = connect(pid_t(portio::programHolding(*holder))))
             return reader;
     }
     return std::nullopt;
@@ -74,6 +77,7 @@ std::optional<std::array<std::uint8_t, 3>> HeldPortReader::read()
         return std::nullopt;
     Reply reply;
     std::memcpy(&reply, buffer, sizeof reply);
+    base_ = reply.base;
     if (!reply.ok)
         return std::nullopt;
     return std::array<std::uint8_t, 3>{reply.registers[0], reply.registers[1], reply.registers[2]};

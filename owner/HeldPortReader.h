@@ -17,10 +17,11 @@ namespace owner {
 
 class HeldPortReader {
 public:
-    // Connects to the owner with pid `ownerPid` (the port's holder, as the
-    // kernel names it). Nothing when no owner of this user's (or root's)
-    // answers there: another program holds the port, or the owner refused.
-    static std::optional<HeldPortReader> connect(pid_t ownerPid);
+    // Connects to the readers' socket of the program `holder` (the port's
+    // holder, as a refusal names it). Nothing when nothing of this user's
+    // (or root's) answers there, the program itself or its owner: another
+    // program holds the port, or the holder refused.
+    static std::optional<HeldPortReader> connect(pid_t holder);
     // The same for the port at `base`: its holder found where the kernel
     // names the holders of the files a port's owner locks (the port's
     // device, and root's lock file for a port without one).
@@ -31,6 +32,8 @@ public:
     // Data, status and control as the owner read them just now; nothing
     // once the owner is gone or could not read them.
     std::optional<std::array<std::uint8_t, 3>> read();
+    // The port's base, as its holder says.
+    std::uint32_t base() const { return base_; }
 
 private:
     explicit HeldPortReader(portio::FileDescriptor socket)
@@ -38,6 +41,7 @@ private:
     {
     }
     portio::FileDescriptor socket_;
+    std::uint32_t base_ = 0;
 };
 
 } // namespace owner

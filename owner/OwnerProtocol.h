@@ -2,8 +2,10 @@
 // SOCK_SEQPACKET socket: one message a request, one a reply.
 //
 // The driving client (the program that started the owner) holds the other
-// end of a socket pair; read-only clients connect to the owner's listening
-// socket, an abstract name that carries the owner's pid. Both sides are
+// end of a socket pair; read-only clients connect to a listening socket, an
+// abstract name that carries the pid of the program holding the port (the
+// one a refusal names): the owner's for the program it serves, or the
+// program's own where it holds the port itself. Both sides are
 // on one machine and of one build, so the structures go as they are.
 #pragma once
 
@@ -37,6 +39,7 @@ struct Reply {
     std::uint8_t registers[3]{}; // a Registers' data, status and control bytes
     FaultNote fault = FaultNote::None;
     std::uint16_t faultLength = 0; // the fault's text follows the structure
+    std::uint32_t base = 0;        // a Registers' port base, for a reader to address it
 };
 
 // The most a reply's fault text may carry; longer text is cut.
@@ -47,7 +50,8 @@ constexpr std::size_t kMaxStartMessage = 65536;
 // The descriptor the driving client's end of the pair has in the owner.
 constexpr int kClientDescriptor = 3;
 
-// The abstract socket name of the owner with pid `pid` ("\0tenvaro-owner-1234").
+// The abstract socket name readers of the port held by program `pid` connect
+// to ("\0tenvaro-owner-1234").
 std::string listenerName(pid_t pid);
 
 } // namespace owner

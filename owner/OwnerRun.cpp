@@ -73,10 +73,14 @@ int OwnerRun::main(int argc, char* argv[])
     start.notice = chosen.notice;
     start.portNote = chosen.portNote;
     start.remark = chosen.remark;
-    if (!sendStart(client.get(), start))
-        return 1; // the program is gone: the port was never driven
     portio::PortBackend& untraced = chosen.untraced ? *chosen.untraced : *chosen.backend;
-    PortOwner(std::move(chosen.backend), untraced, chosen.base, std::move(client), clientPid).serve();
+    const int socket = client.get();
+    // Listening for readers before the program learns it has the port, so
+    // its name is taken before the program loads anything of the user's.
+    PortOwner owner(std::move(chosen.backend), untraced, chosen.base, std::move(client), clientPid);
+    if (!sendStart(socket, start))
+        return 1; // the program is gone: the port was never driven
+    owner.serve();
     return 0;
 }
 

@@ -85,7 +85,7 @@ PortOwner::PortOwner(std::unique_ptr<portio::PortBackend> backend, portio::PortB
     , client_(std::move(client))
     , clientGone_(pidfdOf(clientPid))
     , clientPid_(clientPid)
-    , readers_([this] { return registers(); })
+    , readers_([this] { return registers(); }, clientPid, base)
 {
     // The program set SO_PASSCRED on this end before the owner ran: every
     // request it sends comes with its pid.

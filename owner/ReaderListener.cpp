@@ -16,12 +16,12 @@
 namespace owner {
 namespace {
 
-portio::FileDescriptor listenAsHolder()
+portio::FileDescriptor listenAsHolder(pid_t holder)
 {
     portio::FileDescriptor socket(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!socket)
         return {};
-    const std::string name = listenerName(::getpid());
+    const std::string name = listenerName(holder);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, name.data(), name.size());
@@ -48,9 +48,10 @@ std::optional<std::array<std::uint8_t, 3>> ReaderListener::registersOf(portio::P
     return bytes;
 }
 
-ReaderListener::ReaderListener(ReadRegisters read)
+ReaderListener::ReaderListener(ReadRegisters read, pid_t holder, std::uint32_t base)
     : read_(std::move(read))
-    , listener_(listenAsHolder())
+    , base_(base)
+    , listener_(listenAsHolder(holder))
 {
 }
 
@@ -97,6 +98,7 @@ bool ReaderListener::serve(int reader)
     if (got != ssize_t(sizeof request) || request.op != Op::Registers)
         return false;
     Reply reply;
+    reply.base = base_;
     if (const auto registers = read_()) {
         std::memcpy(reply.registers, registers->data(), registers->size());
     } else {

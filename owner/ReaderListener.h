@@ -27,7 +27,9 @@ public:
     // when they could not be read.
     using ReadRegisters = std::function<std::optional<std::array<std::uint8_t, 3>>()>;
 
-    explicit ReaderListener(ReadRegisters read);
+    // Listens on the name of the program `holder` (see listenerName) for
+    // readers of the port at `base`.
+    ReaderListener(ReadRegisters read, pid_t holder, std::uint32_t base);
 
     // Data, status and control of the port at `base`, read through `port`.
     static std::optional<std::array<std::uint8_t, 3>> registersOf(portio::PortBackend& port, std::uint32_t base);
@@ -47,6 +49,7 @@ private:
     bool serve(int reader);
 
     ReadRegisters read_;
+    std::uint32_t base_;
     portio::FileDescriptor listener_;
     std::vector<portio::FileDescriptor> readers_;
 };

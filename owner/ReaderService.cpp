@@ -30,14 +30,19 @@ ReaderService::ReaderService(portio::PortBackend& untraced, std::uint32_t base)
 
 ReaderService::~ReaderService()
 {
-    stopWrite_.reset(); // the thread reads the end of the pipe
+    // A byte, not the pipe's end: a process forked meanwhile may hold a
+    // copy of the write end.
+    const char stop = 1;
+    if (stopWrite_)
+        (void)!::write(stopWrite_.get(), &stop, 1);
     if (thread_.joinable())
         thread_.join();
 }
 
 void ReaderService::run(portio::PortBackend& untraced, std::uint32_t base)
 {
-    ReaderListener readers([&untraced, base] { return ReaderListener::registersOf(untraced, base); });
+    ReaderListener readers([&untraced, base] { return ReaderListener::registersOf(untraced, base); }, ::getpid(),
+                           base);
     for (;;) {
         std::vector<pollfd> watched = {{stopRead_.get(), POLLIN, 0}};
         readers.watch(watched);

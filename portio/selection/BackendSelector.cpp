@@ -102,8 +102,8 @@ void giveUp(const Request& request)
 {
     PortFacts facts;
     facts.base = request.port.base();
-    facts.holderPid = e.holder();
-    facts.holderName = processName(e.holder(), request.paths.processes);
+    facts.holderPid = programHolding(e.holder(), request.paths.processes);
+    facts.holderName = processName(facts.holderPid, request.paths.processes);
     throw PortError(Kind::InUse, Problem::InUse, facts);
 }
 
@@ -226,8 +226,8 @@ Selection simulated(const Request& request, std::string& path)
         if (e.kind() == Kind::InUse) {
             PortFacts facts;
             facts.path = path;
-            facts.holderPid = e.holder();
-            facts.holderName = processName(e.holder(), request.paths.processes);
+            facts.holderPid = programHolding(e.holder(), request.paths.processes);
+            facts.holderName = processName(facts.holderPid, request.paths.processes);
             throw PortError(Kind::InUse, Problem::InUse, facts);
         }
         throw e.through(Setting::SimulatedLocation, Kind::BadConfiguration);

@@ -45,6 +45,35 @@ std::string processName(long pid, const std::string& processes)
     return name;
 }
 
+namespace {
+
+// The parent of `pid`, from /proc/PID/stat; 0 when it cannot be read.
+long parentOf(long pid, const std::string& processes)
+{
+    std::ifstream in(processes + "/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line))
+        return 0;
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream rest(line.substr(close + 1));
+    char state = 0;
+    long parent = 0;
+    rest >> state >> parent;
+    return parent;
+}
+
+} // namespace
+
+long programHolding(long pid, const std::string& processes)
+{
+    if (processName(pid, processes) != "tenvaro-owner")
+        return pid;
+    const long parent = parentOf(pid, processes);
+    return parent > 1 ? parent : pid;
+}
+
 bool processEnded(long pid, const std::string& processes)
 {
     // "1234 (name) S 1 ...": the state follows the last parenthesis, since

@@ -19,6 +19,12 @@ std::optional<long> lockHolder(dev_t device, ino_t inode, const std::string& loc
 // ended, while a process that inherited the lock's file (its guard) holds it.
 bool processEnded(long pid, const std::string& processes = "/proc");
 
+// The program a lock's holder `pid` holds the port for: the parent of a
+// port's owner process (tenvaro-owner, which the program started and which
+// alone holds the port), so that a refusal names the program the user
+// knows; `pid` itself otherwise.
+long programHolding(long pid, const std::string& processes = "/proc");
+
 // The name of the process `pid` as it set it (/proc/PID/comm, at most 15
 // bytes, any of them), unescaped; empty when it cannot be read.
 std::string processName(long pid, const std::string& processes = "/proc");

@@ -633,15 +633,29 @@ def owner_said(text, pid):
     return len(lines) == 1 and lines[0].startswith("Tenvaro: ") and f"(process {pid})" in lines[0]
 
 
-def owner_of(pid, timeout=15, step=0.005):
-    """The port's owner process `pid` started, once it shows among its children."""
+def child_named(pid, name, timeout=15, step=0.005):
+    """The child of `pid` called `name` in ps, once it shows."""
     found = []
 
     def look():
-        found.extend(child for child in children_of(pid) if process_name(child) == OWNER_NAME)
+        found.extend(child for child in children_of(pid) if process_name(child) == name)
         return found
-    wait_for(look, "the port's owner process", timeout, step)
+    wait_for(look, f"the process {name}", timeout, step)
     return found[0]
+
+
+def owner_of(pid, timeout=15, step=0.005):
+    """The port's owner process Tenvaro `pid` started."""
+    return child_named(pid, OWNER_NAME, timeout, step)
+
+
+# How the guard tenvaro-lines forks shows in ps.
+GUARD_NAME = "Tenvaro-guard"
+
+
+def guard_of(pid, timeout=15, step=0.005):
+    """The guard process tenvaro-lines `pid` forked."""
+    return child_named(pid, GUARD_NAME, timeout, step)
 
 
 def trace_file_lines(path):

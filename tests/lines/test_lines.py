@@ -433,15 +433,46 @@ class OneDriverPerPort(LinesCase):
         window = desktop.Run(desktop.TENVARO, sim=None)
         self.addCleanup(window.cleanup)
         window.wait_for_trace(len(desktop.RECORDED))
-        for args in (["set", "D0=1"], ["get"], ["session"]):
+        for args in (["set", "D0=1"], ["session"]):
             with self.subTest(args[0]):
                 lines = self.run_lines(*args, sim=window.sim)
                 self.assertEqual(lines.wait(timeout=5), 1)
-                self.assertIn(f"process {window.process.pid}", lines.stderr)
+                self.assertIn(f"process {window.process.pid}", lines.stderr)  # Tenvaro, not its port's owner
                 self.assertEqual(lines.trace_lines(), [])
         window.signal(signal.SIGTERM)
         self.assertEqual(window.wait(), 0, window.stderr)
         self.assertEqual(window.port_bytes(), FOUND)
+
+
+class ReadingAHeldPort(LinesCase):
+    """get reads a port another program drives, through that program, at one
+    moment, touching neither the port's levels nor the driver's trace."""
+
+    def test_get_beside_a_running_set_answers_with_the_held_levels(self):
+        holder = self.run_lines("set", "D0=1", "D2=1")
+        holder.read_line()
+        before = holder.trace_lines()
+        get = self.run_lines("get", "D0", "D2", "D5", "DATA", sim=holder.sim)
+        self.assertEqual(get.wait(timeout=5), 0, get.stderr)
+        self.assertEqual(get.stdout.split(), ["D0=1", "D2=1", "D5=0", f"DATA=0x{FOUND[0] | 0x05:02X}"])
+        self.assertEqual(get.trace_lines(), [])
+        self.assertEqual(holder.trace_lines(), before)
+        holder.process.send_signal(signal.SIGTERM)
+        self.assertEqual(holder.wait(), 0, holder.stderr)
+        self.assertEqual(holder.port_bytes(), FOUND)
+
+    def test_get_beside_tenvaro_answers_with_the_levels_its_start_left(self):
+        window = desktop.Run(desktop.TENVARO, sim=None)
+        self.addCleanup(window.cleanup)
+        window.wait_for_trace(len(desktop.start_trace()))
+        get = self.run_lines("get", "DATA", "INIT", "BUSY", sim=window.sim)
+        self.assertEqual(get.wait(timeout=5), 0, get.stderr)
+        # Every line low after Tenvaro's start; BUSY as the file holds it.
+        busy = 1 if FOUND[1] & 0x80 == 0 else 0
+        self.assertEqual(get.stdout.split(), ["DATA=0x00", "INIT=0", f"BUSY={busy}"])
+        window.signal(signal.SIGTERM)
+        self.assertEqual(window.wait(), 0, window.stderr)
+        self.assertEqual(window.trace_lines(), desktop.start_trace() + desktop.restore_trace())
 
 
 NOBODY = (65534, 65534)  # Debian's nobody and nogroup

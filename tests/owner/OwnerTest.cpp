@@ -151,7 +151,7 @@ TEST_F(OwnerTest, AReaderOfTheSameUserSeesTheRegistersTheProgramSetWithoutTracin
     ASSERT_TRUE(started.port);
     started.port->tryRead(kData);
     started.port->write(kData, 0x0F);
-    std::optional<owner::HeldPortReader> reader = owner::HeldPortReader::connect(started.port->ownerPid());
+    std::optional<owner::HeldPortReader> reader = owner::HeldPortReader::connect(::getpid());
     ASSERT_TRUE(reader);
     const auto registers = reader->read();
     ASSERT_TRUE(registers);
