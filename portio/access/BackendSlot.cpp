@@ -1,4 +1,4 @@
-// Holds the one backend of the process and its start-up outcome.
+// Holds the one backend of the process.
 #include "BackendSlot.h"
 
 #include <atomic>
@@ -8,22 +8,18 @@ namespace portio {
 namespace {
 
 // The backend a signal handler may write through: set whenever one is put in
-// place, and cleared before it is destroyed, so a handler never reaches a
-// backend (or a port lock) that is gone.
+// place, and changed before the one it named is destroyed, so a handler
+// never reaches a backend (or a port lock) that is gone.
 std::atomic<PortBackend*> emergencyTarget{nullptr};
 static_assert(std::atomic<PortBackend*>::is_always_lock_free);
 
-struct Slot {
-    std::unique_ptr<PortBackend> backend;
-    ~Slot() { emergencyTarget.store(nullptr); }
-};
-
 std::unique_ptr<PortBackend>& slot()
 {
-    // A function-local static, so that ports touched during static
-    // initialisation of other units find it constructed.
-    static Slot slot;
-    return slot.backend;
+    // Never destroyed: a controller that is itself a static restores the
+    // port during static destruction (an exit() from inside a library), and
+    // must still reach the port bound then.
+    static auto* backend = new std::unique_ptr<PortBackend>;
+    return *backend;
 }
 
 } // namespace

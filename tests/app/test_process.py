@@ -261,9 +261,9 @@ class WithoutADesktop(unittest.TestCase):
     def test_a_register_whose_recording_read_failed_is_not_written_back(self):
         """strace makes the second read of the port file (the control
         register's, at start) fail with EIO; every later read works. Ended
-        by SIGTERM the program restores; killed, its guard does. Either
-        says, at start and at the end, that the control register is not put
-        back; the guard never claims the whole port was."""
+        by SIGTERM the program restores; killed, its port's owner does.
+        Either says, at start and at the end, that the control register is
+        not put back; the owner never claims the whole port was."""
         if not shutil.which("strace"):
             self.skipTest("strace is missing (scripts/setup.sh installs it)")
         for name, (number, status) in {"SIGTERM": (signal.SIGTERM, 0),
@@ -277,16 +277,17 @@ class WithoutADesktop(unittest.TestCase):
         sim = os.path.join(scratch, "port")
         with open(sim, "wb") as f:
             f.write(bytes(FOUND))
-        run = Run("strace", sim=sim, args=["-qq", "-o", "/dev/null", "-P", sim, "-e", "trace=pread64", "-e",
+        # -f: the port's owner, a child of the program, reads the file.
+        run = Run("strace", sim=sim, args=["-f", "-qq", "-o", "/dev/null", "-P", sim, "-e", "trace=pread64", "-e",
                                            "inject=pread64:error=EIO:when=2", TENVARO],
                   extra_env={"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"})
         self.addCleanup(run.cleanup)
         recorded = [trace_line("R", 0x378, FOUND[0]), failed_read_line(0x37A), "W 0x378 0x00", "W 0x37A 0x05"]
         run.wait_for_trace(len(recorded))
         program = child_of(run.process.pid)
-        wait_for(lambda: children_of(program), "the guard process")
+        wait_for(lambda: children_of(program), "the port's owner process")
         os.kill(program, number)
-        # Its stderr is the guard's too: this waits for both.
+        # Its stderr is the owner's too: this waits for both.
         self.assertEqual(run.wait(), status, run.stderr)
         # Only the data register goes back; control stays as the lines left it.
         self.assertEqual(run.trace_lines()[:len(recorded)], recorded)
