@@ -482,12 +482,13 @@ class NestedWeston(Desktop):
 
 
 class PortChecks(unittest.TestCase):
-    def assertRestored(self, run, body=(), exit_code=0, before=None):
+    def assertRestored(self, run, body=(), exit_code=0, before=None, base=0x378):
         """The exit status, then the trace: `before` (the whole start to the
-        twelve lines low when None), `body`, and the restore; the file as found."""
+        twelve lines low when None), `body`, and the restore, on the port at
+        `base`; the file as found."""
         self.assertEqual(run.wait(), exit_code, run.stderr)
         start = start_trace() if before is None else before
-        self.assertEqual(run.trace_lines(), start + list(body) + restore_trace())
+        self.assertEqual(run.trace_lines(), on_base(start + list(body) + restore_trace(), base))
         self.assertEqual(run.port_bytes(), FOUND)
 
 
@@ -723,6 +724,16 @@ def restore_trace(found=FOUND):
     """The two writes that put a port found as `found` back."""
     data, _, control = found
     return [trace_line("W", 0x378, data), trace_line("W", 0x37A, control)]
+
+
+def on_base(lines, base):
+    """Trace lines of the port at 0x378 as the port at `base` shows them: the
+    controller addresses the port it was given."""
+    moved = []
+    for line in lines:
+        kind, address, rest = line.split(" ", 2)
+        moved.append(f"{kind} 0x{int(address, 16) - 0x378 + base:X} {rest}")
+    return moved
 
 
 # The construction's four accesses: all that comes before Qt starts.

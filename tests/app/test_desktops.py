@@ -12,8 +12,8 @@ import re
 import tempfile
 import unittest
 
-from desktop import (ALL_LOW, FOUND, PINS, TENVARO, Desktop, NestedWeston, PortChecks, Run, qt_platform, start_trace,
-                     wait_for)
+from desktop import (ALL_LOW, FOUND, PINS, TENVARO, Desktop, NestedWeston, PortChecks, Run, on_base, qt_platform,
+                     start_trace, wait_for)
 
 ENTRIES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../packaging")
 
@@ -148,7 +148,7 @@ class OnWayland(PortChecks):
         # one stands in, before the window.
         run, log = self.start(extra_env={"TENVARO_PORTIO": "auto", "TENVARO_PORT": "0x278"})
         self.weston.settled_box()
-        self.assertEqual(run.trace_lines(), start_trace()[:4])
+        self.assertEqual(run.trace_lines(), on_base(start_trace()[:4], 0x278))
         self.keys(run, log, "super+shift+m")
         wait_for(lambda: len(run.trace_lines()) == len(start_trace()) or run.process.poll() is not None,
                  "the window after the message box")
@@ -156,7 +156,7 @@ class OnWayland(PortChecks):
             self.assertIsNone(run.process.poll(), "the program ended: " + f.read()[-400:])
         self.weston.settled_box()
         self.keys(run, log, "c")
-        self.assertRestored(run)
+        self.assertRestored(run, base=0x278)
 
     def test_the_app_id_is_the_desktop_entrys_name(self):
         for entry, (binary, args) in programs(self).items():

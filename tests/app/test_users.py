@@ -16,7 +16,7 @@ import subprocess
 import tempfile
 import unittest
 
-from desktop import FOUND, PINS, TENVARO, PortChecks, Run, restore_trace, start_trace, wait_for
+from desktop import FOUND, PINS, TENVARO, PortChecks, Run, children_of, restore_trace, start_trace, wait_for
 
 STARTED = len(start_trace())
 NOBODY = 65534
@@ -163,19 +163,20 @@ class AmongUsers(PortChecks):
                              extra_env={"TENVARO_PORTIO_TRACE": trace, **NO_LEAK_CHECK})
             return run, log
 
-        def calls_of_tenvaro(log):
-            """The program's own openat calls (not its threads'), in order."""
+        def calls_of_the_port_owner(log):
+            """The openat calls, in order, of the process that looks at the
+            trace: the port's owner, which alone opens the port's files."""
             with open(log) as f:
                 lines = f.read().splitlines()
-            first = lines[0].split()[0]
-            return [line for line in lines if line.split()[0] == first and " openat(" in line]
+            looker = next(line.split()[0] for line in lines if '"trace"' in line and "O_PATH" in line)
+            return [line for line in lines if line.split()[0] == looker and " openat(" in line]
 
         # A first run counts the program's openat calls up to the look at the trace.
         run, log = traced()
         wait_for(lambda: len(lines_in(trace)) >= STARTED, "the first run's start")
         os.kill(child_of(run.process.pid), signal.SIGTERM)
         self.assertEqual(run.wait(), 0, run.stderr)
-        calls = calls_of_tenvaro(log)
+        calls = calls_of_the_port_owner(log)
         looks = [n for n, line in enumerate(calls, 1) if '"trace"' in line and "O_PATH" in line]
         self.assertTrue(looks, "the trace was not looked at with O_PATH:\n" + "\n".join(calls[-20:]))
 
@@ -185,18 +186,20 @@ class AmongUsers(PortChecks):
         program = None
 
         def looking():
-            """The program holds the O_PATH descriptor of the trace (strace
-            starts probes of its own first: not those)."""
+            """The port's owner, a child of the program, holds the O_PATH
+            descriptor of the trace (strace starts probes of its own first:
+            not those)."""
             nonlocal program
             if run.process.poll() is not None:
                 raise AssertionError(f"it ended with {run.wait()}: {run.stderr}")
             candidate = child_of(run.process.pid)
-            try:
-                descriptors = f"/proc/{candidate}/fd"
-                if candidate and any(os.readlink(f"{descriptors}/{fd}") == trace for fd in os.listdir(descriptors)):
-                    program = candidate
-            except FileNotFoundError:
-                pass  # a probe, or a descriptor closed meanwhile
+            for looker in children_of(candidate) if candidate else []:
+                try:
+                    descriptors = f"/proc/{looker}/fd"
+                    if any(os.readlink(f"{descriptors}/{fd}") == trace for fd in os.listdir(descriptors)):
+                        program = candidate
+                except FileNotFoundError:
+                    pass  # a probe, or a descriptor closed meanwhile
             return program is not None
 
         wait_for(looking, "the look at the trace", step=0.01)
@@ -291,15 +294,23 @@ class AmongUsers(PortChecks):
         self.assertRestored(run)
         with open(log) as f:
             calls = f.read().splitlines()
-        [change] = [n for n, line in enumerate(calls)
-                    if re.search(rf"setresuid\({self.uid}, {self.uid}, {self.uid}\)\s+= 0", line)]
+        # The window's process and the port's owner each become the user:
+        # the window before Qt reads anything, the owner before it looks at
+        # the user's files. Each by its own calls (strace -f: pid first).
+        changes = {line.split()[0]: n for n, line in reversed(list(enumerate(calls)))
+                   if re.search(rf"setresuid\({self.uid}, {self.uid}, {self.uid}\)\s+= 0", line)}
         qt = [n for n, line in enumerate(calls) if re.search(r"\"[^\"]*(/qt6/plugins/|/etc/fonts/)", line)]
         self.assertTrue(qt, "Qt read no plugin or font configuration")
-        self.assertLess(change, qt[0], "Qt read its files while still root:\n" + calls[qt[0]])
+        window = calls[qt[0]].split()[0]
+        self.assertIn(window, changes, "the window's process never became the user")
+        self.assertLess(changes[window], qt[0], "Qt read its files while still root:\n" + calls[qt[0]])
         for name in ("trace", "port", "port.lock"):
             looks = [n for n, line in enumerate(calls) if f'"{name}"' in line and "O_PATH" in line]
             self.assertTrue(looks, f"the {name} file was not looked at")
-            self.assertLess(change, looks[0], f"the {name} file was looked at as root")
+            looker = calls[looks[0]].split()[0]
+            self.assertNotEqual(looker, window, f"the window's process opened the {name} file")
+            self.assertIn(looker, changes, f"the process that looked at the {name} file never became the user")
+            self.assertLess(changes[looker], looks[0], f"the {name} file was looked at as root")
 
     def test_tenvaro_pins_through_sudo_runs_as_the_invoking_user(self):
         sim = os.path.join(self.scratch(0o755), "port")
