@@ -1,6 +1,11 @@
 // What the controller adds to a port access: SetLine next to one bare read
-// plus one bare write through the same backend.
+// plus one bare write through the same backend; and what the port's owner
+// adds to a click: SetLine through the owner process (tenvaro-owner on a
+// scratch simulated port, as the window reaches it) next to the bare read
+// and write on that port in this process.
 #include "FileDescriptor.h"
+#include "OwnedPort.h"
+#include "OwnerProcess.h"
 #include "ParPort.h"
 #include "PortAccess.h"
 #include "PortIO.h"
@@ -11,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -26,10 +32,27 @@ std::string scratchFile()
     return path;
 }
 
+// The owner as the window starts it, on the simulated port at `simPath`.
+std::unique_ptr<portio::PortBackend> ownedPort(const std::string& simPath)
+{
+    ::setenv("TENVARO_PORTIO", "sim", 1);
+    ::setenv("TENVARO_PORTIO_SIM", simPath.c_str(), 1);
+    ::unsetenv("TENVARO_PORTIO_TRACE");
+    owner::StartedOwner started = owner::OwnerProcess::start("setline_bench");
+    if (!started.port) {
+        std::fprintf(stderr, "setline_bench: no port's owner: %s\n",
+                     started.start.failure ? started.start.failure->what() : "");
+        std::exit(1);
+    }
+    return std::move(started.port);
+}
+
 std::unique_ptr<portio::PortBackend> makeBackend(const std::string& kind, const std::string& simPath)
 {
     if (kind == "sim")
         return std::make_unique<portio::SimulatedPort>(simPath);
+    if (kind == "owner")
+        return ownedPort(simPath);
     return std::make_unique<portio::RecordingPort>();
 }
 
@@ -46,6 +69,7 @@ void BM_SetLine(benchmark::State& state, const std::string& kind)
     portio::install(makeBackend(kind, path));
     {
         ParPort parPort;
+        parPort.SetRestoredNotice(owner::OwnedPort::done); // the owner's way; nothing on the others
         std::uint32_t line = 0;
         std::int32_t level = 0;
         for (auto _ : state) {
@@ -77,6 +101,7 @@ void BM_BareReadWrite(benchmark::State& state, const std::string& kind)
     ::unlink(path.c_str());
 }
 
+BENCHMARK_CAPTURE(BM_SetLine, owner, std::string("owner"));
 BENCHMARK_CAPTURE(BM_SetLine, sim, std::string("sim"));
 BENCHMARK_CAPTURE(BM_BareReadWrite, sim, std::string("sim"));
 BENCHMARK_CAPTURE(BM_SetLine, recording, std::string("recording"));
@@ -86,7 +111,8 @@ BENCHMARK_CAPTURE(BM_BareReadWrite, recording, std::string("recording"));
 
 int main(int argc, char** argv)
 {
-    return runWithRatios(
-        argc, argv,
-        {{"BM_SetLine/sim", "BM_BareReadWrite/sim"}, {"BM_SetLine/recording", "BM_BareReadWrite/recording"}});
+    return runWithRatios(argc, argv,
+                         {{"BM_SetLine/owner", "BM_BareReadWrite/sim"},
+                          {"BM_SetLine/sim", "BM_BareReadWrite/sim"},
+                          {"BM_SetLine/recording", "BM_BareReadWrite/recording"}});
 }

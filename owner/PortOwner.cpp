@@ -6,8 +6,8 @@
 #include "PortLayout.h"
 #include "PortMessages.h"
 #include "ProgramName.h"
+#include "QuietStderr.h"
 
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -195,17 +195,7 @@ void PortOwner::restore()
     const std::string leftAlone = left.empty() ? "" : portio::notRestoredMessage(left);
     backend_.reset(); // the port is free before anyone reads the line
     const std::string& program = portio::programName();
-    say(portio::underName(program, portio::guardRestoredMessage(program, clientPid_, leftAlone)));
-}
-
-void PortOwner::say(const std::string& line)
-{
-    // Never waiting for it: a line lost to a full pipe or a paused terminal
-    // is lost. Opened anew, so that O_NONBLOCK reaches nobody else sharing
-    // the program's stderr.
-    const FileDescriptor stderrOwn(::open("/proc/self/fd/2", O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (stderrOwn)
-        (void)!::write(stderrOwn.get(), line.data(), line.size());
+    portio::sayWithoutWaiting(portio::underName(program, portio::guardRestoredMessage(program, clientPid_, leftAlone)));
 }
 
 } // namespace owner

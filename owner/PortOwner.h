@@ -49,7 +49,6 @@ private:
     bool serveClient();
     Reply answer(const Request& request);
     void restore();
-    static void say(const std::string& line);
     std::optional<std::array<std::uint8_t, 3>> registers();
 
     std::unique_ptr<portio::PortBackend> backend_;

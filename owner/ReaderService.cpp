@@ -41,8 +41,7 @@ ReaderService::~ReaderService()
 
 void ReaderService::run(portio::PortBackend& untraced, std::uint32_t base)
 {
-    ReaderListener readers([&untraced, base] { return ReaderListener::registersOf(untraced, base); }, ::getpid(),
-                           base);
+    ReaderListener readers([&untraced, base] { return ReaderListener::registersOf(untraced, base); }, ::getpid(), base);
     for (;;) {
         std::vector<pollfd> watched = {{stopRead_.get(), POLLIN, 0}};
         readers.watch(watched);

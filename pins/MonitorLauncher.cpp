@@ -2,8 +2,8 @@
 #include "MonitorLauncher.h"
 
 #include "DirectPortReader.h"
-#include "HeldPortSource.h"
 #include "FixedWindowKeeper.h"
+#include "HeldPortSource.h"
 #include "ParportDirectory.h"
 #include "PinMonitor.h"
 #include "PortChoice.h"

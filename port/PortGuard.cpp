@@ -6,6 +6,7 @@
 #include "FileDescriptor.h"
 #include "PortMessages.h"
 #include "ProgramName.h"
+#include "QuietStderr.h"
 
 #include <atomic>
 #include <cerrno>
@@ -68,32 +69,6 @@ Ending waitForTheEnd(int notices)
     }
 }
 
-// Standard error as a descriptor of the guard's own that never blocks: a
-// file of its own open file description, so that O_NONBLOCK reaches no other
-// process sharing the terminal or pipe (a shell would find its terminal
-// non-blocking). A regular file never blocks anyway; nothing when stderr can
-// be reopened neither way (another user's terminal, a socket).
-portio::FileDescriptor nonBlockingStderr()
-{
-    struct stat status = {};
-    if (::fstat(STDERR_FILENO, &status) != 0)
-        return {};
-    if (S_ISREG(status.st_mode))
-        return portio::FileDescriptor(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0));
-    return portio::FileDescriptor(::open("/proc/self/fd/2", O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-}
-
-// Said once the port and its lock are let go, and never waited for: with
-// stderr a full pipe or a terminal paused by Ctrl+S the line is lost, and
-// nothing else. Made before the fork, whole.
-void sayRestored(const std::string& line)
-{
-    if (const portio::FileDescriptor out = nonBlockingStderr())
-        (void)!::write(out.get(), line.data(), line.size());
-    else
-        (void)!::send(STDERR_FILENO, line.data(), line.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-}
-
 [[noreturn]] void guard(int notices, PortGuard::Restore restore, const std::string& line)
 {
     dropInheritedHandlers();
@@ -112,7 +87,7 @@ void sayRestored(const std::string& line)
     // and its exit handlers are not this process's to run.
     portio::install(nullptr);
     if (ending == Ending::Unrestored)
-        sayRestored(line);
+        portio::sayWithoutWaiting(line);
     ::_exit(0);
 }
 

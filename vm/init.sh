@@ -127,7 +127,7 @@ desktop() {
     run desktop-session $DESKTOP_USER TENVARO_PORTIO_TRACE=/tmp/trace-desktop-session $G session V
 
     desktop_app desktop-app TERM 0x5A
-    # Killed: its guard restores, and only its release lets the job through.
+    # Killed: its port's owner restores, and only its release lets the job through.
     desktop_app desktop-app-sigkill KILL 0xA5
 
     # A print job under way at start: refused at once, the printer named.
@@ -200,7 +200,7 @@ show_status() {
 }
 
 # app_end PID SIGNAL: a marker, then sends SIGNAL, waits for the program and
-# its guard (which puts the port back after SIGKILL) and shows their output;
+# its port's owner (which puts the port back after SIGKILL) and shows their output;
 # then a marker, and the port must be free to claim again.
 app_end() {
     mark signal $case_name
@@ -261,7 +261,7 @@ app_case app-sigterm TERM 0xA5
 app_case app-sigint INT 0x5A
 app_case app-sighup HUP 0x3C
 app_case app-second TERM 0xC3 second
-# SIGKILL: the program cannot restore; its guard does, through the same
+# SIGKILL: the program cannot restore; its port's owner does, through the same
 # backend.
 app_case app-sigkill KILL 0x96
 # Through sudo on ppdev: root goes once the port is claimed.

@@ -93,18 +93,18 @@ public:
     };
 
     enum class Problem {
-        SystemCall,            // a call failed with `code`: operation, resource, path/device/base
-        NoPort,                // the kernel lists no port at base (listed: those it does)
-        Held,                  // others are registered on the port: base, device, holders
-        DirectHeld,            // direct access refused: holders are registered on the port at base
-        SystemRange,           // base lies among the PC's own devices
-        BlindTable,            // /proc/ioports hides the owners and the parport driver lists no port at base
-        ForeignRange,          // another driver has first..last, among base's registers: owner
-        EmptyBus,              // nothing answers at base
-        InUse,                 // another of the programs holds the port's lock: base (or path for a simulated port), holderPid
-        NoLock,                // the port (base) cannot be locked: cause, the lock's own failure
-        Locked,                // another process holds the lock file path: holderPid
-        RootOnlyLock,          // a port with no device, reached only directly: its lock path is root's alone
+        SystemCall,   // a call failed with `code`: operation, resource, path/device/base
+        NoPort,       // the kernel lists no port at base (listed: those it does)
+        Held,         // others are registered on the port: base, device, holders
+        DirectHeld,   // direct access refused: holders are registered on the port at base
+        SystemRange,  // base lies among the PC's own devices
+        BlindTable,   // /proc/ioports hides the owners and the parport driver lists no port at base
+        ForeignRange, // another driver has first..last, among base's registers: owner
+        EmptyBus,     // nothing answers at base
+        InUse,        // another of the programs holds the port's lock: base (or path for a simulated port), holderPid
+        NoLock,       // the port (base) cannot be locked: cause, the lock's own failure
+        Locked,       // another process holds the lock file path: holderPid
+        RootOnlyLock, // a port with no device, reached only directly: its lock path is root's alone
         LockDirectoryNotRoots, // the direct-access locks' directory path is not root's alone
         NotRegularFile,        // path (a `what`) is a fileType
         OthersFile,            // path belongs to fileOwner

@@ -67,7 +67,6 @@ std::string guardRestoredMessage(const std::string& program, long pid, const std
 // Why the direct way was not tried: `holders` are registered on the port.
 std::string directNotTriedMessage(const std::vector<std::string>& holders);
 
-
 // TENVARO_PORT is unset and the kernel lists no port at the standard base:
 // `device` ("/dev/parport0") at `base` is driven instead, and how to choose.
 std::string defaultPortMessage(const std::string& device, std::uint32_t base);

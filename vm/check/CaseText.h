@@ -63,31 +63,35 @@ inline char pulseOf(const CaseResult& result)
 }
 
 // The registers as found, from the first two reads of a program's trace:
-// the data and then the control register, at their addresses on 0x378.
-inline bool foundIn(const std::vector<std::string>& trace, std::uint8_t& data, std::uint8_t& control)
+// the data and then the control register of the port at `base`, which the
+// program's controller addresses.
+inline bool foundIn(const std::vector<std::string>& trace, std::uint8_t& data, std::uint8_t& control,
+                    std::uint32_t base = PortModel::kData)
 {
     unsigned dataAt = 0;
     unsigned controlAt = 0;
     unsigned d = 0;
     unsigned c = 0;
     if (trace.size() < 2 || std::sscanf(trace[0].c_str(), "R 0x%x 0x%x", &dataAt, &d) != 2 ||
-        std::sscanf(trace[1].c_str(), "R 0x%x 0x%x", &controlAt, &c) != 2 || dataAt != PortModel::kData ||
-        controlAt != PortModel::kControl)
+        std::sscanf(trace[1].c_str(), "R 0x%x 0x%x", &controlAt, &c) != 2 || dataAt != base ||
+        controlAt != base + (PortModel::kControl - PortModel::kData))
         return false;
     data = std::uint8_t(d);
     control = std::uint8_t(c);
     return true;
 }
 
-// The writes in a TENVARO_PORTIO_TRACE file ("W 0x37A 0x05").
-inline std::vector<RegisterWrite> traceWrites(const std::vector<std::string>& trace)
+// The writes in a TENVARO_PORTIO_TRACE file ("W 0x37A 0x05") of a program
+// on the port at `base`, as the model names them: at 0x378's addresses.
+inline std::vector<RegisterWrite> traceWrites(const std::vector<std::string>& trace,
+                                              std::uint32_t base = PortModel::kData)
 {
     std::vector<RegisterWrite> writes;
     for (const std::string& line : trace) {
         unsigned address = 0;
         unsigned value = 0;
         if (std::sscanf(line.c_str(), "W 0x%x 0x%x", &address, &value) == 2)
-            writes.push_back({address, std::uint8_t(value)});
+            writes.push_back({address - base + PortModel::kData, std::uint8_t(value)});
     }
     return writes;
 }

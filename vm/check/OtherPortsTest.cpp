@@ -121,13 +121,14 @@ TEST_P(OnePortElsewhere, ChosenByBaseOrDeviceEachWayDrivesThatPortAndRestoresIt)
 
         std::uint8_t data = 0;
         std::uint8_t control = 0;
-        ASSERT_TRUE(foundIn(session.trace, data, control)) << "the trace does not show the controller's addresses";
+        ASSERT_TRUE(foundIn(session.trace, data, control, GetParam().base))
+            << "the trace does not show the chosen port's addresses";
         const char pulse = pulseOf(session);
         ASSERT_NE(pulse, 0) << "the session named no pulse\n" << allOutput(session);
         pulses += pulse;
         PortModel model(chosen.way, data, control);
         const std::vector<RegisterWrite> asked = model.sessionWrites(vm::scenarioSteps(pulse));
-        EXPECT_EQ(traceWrites(session.trace), asked) << "the trace should show the controller's own addresses";
+        EXPECT_EQ(traceWrites(session.trace, GetParam().base), asked) << "the trace should show the chosen port";
 
         const OnThePort port(accesses(chosen.guestCase), GetParam().base);
         if (chosen.way == Way::Direct) {
@@ -173,11 +174,11 @@ TEST_P(OnePortElsewhere, TenvaroWithNothingSetDrivesThePortThereIsSayingWhichInO
 
     std::uint8_t data = 0;
     std::uint8_t control = 0;
-    ASSERT_TRUE(foundIn(app.trace, data, control)) << "the trace keeps the controller's own addresses";
+    ASSERT_TRUE(foundIn(app.trace, data, control, GetParam().base)) << "the trace shows the chosen port";
     EXPECT_EQ(int(data), putBefore(app, GetParam().base));
     PortModel model(Way::Ppdev, data, control);
     const std::vector<RegisterWrite> asked = model.sessionWrites(vm::everyLineLow());
-    EXPECT_EQ(traceWrites(app.trace), asked);
+    EXPECT_EQ(traceWrites(app.trace, GetParam().base), asked);
     const OnThePort port(accesses("default-app"), GetParam().base);
     EXPECT_EQ(port.program, movedTo(model.onTheWire(asked, port.kernelBits()), GetParam().base));
 }
@@ -278,13 +279,13 @@ protected:
         const std::vector<std::string> trace = linesStarting(*result_, std::string(program.who) + "-trace: ");
         std::uint8_t data = 0;
         std::uint8_t control = 0;
-        ASSERT_TRUE(foundIn(trace, data, control)) << allOutput(*result_);
+        ASSERT_TRUE(foundIn(trace, data, control, program.base)) << allOutput(*result_);
         const int put = putBefore(*result_, program.base);
         ASSERT_NE(put, -1) << "the guest put nothing on the port's data lines";
         EXPECT_EQ(data, put);
         PortModel model(Way::Ppdev, data, control);
         const std::vector<RegisterWrite> asked = model.sessionWrites(vm::everyLineLow());
-        EXPECT_EQ(traceWrites(trace), asked);
+        EXPECT_EQ(traceWrites(trace, program.base), asked);
         EXPECT_EQ(trace.back().rfind("W ", 0), 0u) << "an access after the restore";
 
         // Everything written to this port: the claim, then this program's

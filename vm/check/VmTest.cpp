@@ -276,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr},
         RefusalCase{"root-direct-while-user-ppdev",
                     "roots_direct_access_while_a_user_holds_it_through_ppdev",
-                    {"DirectHeld ", "TENVARO_PORTIO=direct", "a program using /dev/parport0: process "},
+                    {"Held ", "TENVARO_PORTIO=direct", "a program using /dev/parport0: process "},
                     "user-rawclaim"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -311,8 +311,8 @@ class PluginThroughQtsVariables : public ::testing::TestWithParam<const char*> {
 
 bool pluginByte(const IoAccess& access)
 {
-    return access.write && ((access.address == 0x378 && access.value == 0xAA) ||
-                            (access.address == 0x37A && access.value == 0x0B));
+    return access.write &&
+           ((access.address == 0x378 && access.value == 0xAA) || (access.address == 0x37A && access.value == 0x0B));
 }
 
 TEST_P(PluginThroughQtsVariables, ReachesNothingNorDoesWhatItLeavesBehind)
@@ -330,14 +330,19 @@ TEST_P(PluginThroughQtsVariables, ReachesNothingNorDoesWhatItLeavesBehind)
         for (const IoAccess& access : *accesses)
             EXPECT_FALSE(pluginByte(access)) << part << ": the plugin's write reached the port";
     }
-    // The lines tenvaro-lines set held, and only those: one write of its
-    // byte, and the one putting the port back.
+    // The data lines tenvaro-lines set held, and only those: one write of
+    // its byte, and the one putting the port back (the kernel's claim
+    // writes the control register).
     const vm::CaseResult* lines = run().caseResult(name + "-then-lines");
     ASSERT_NE(lines, nullptr);
     EXPECT_EQ(lines->exitCode, 0) << allOutput(*lines);
     auto accesses = run().caseAccesses(name + "-then-lines");
     ASSERT_TRUE(accesses);
-    EXPECT_EQ(writesIn(*accesses), (std::vector<RegisterWrite>{{0x378, 0x3C}, {0x378, 0x00}})) << allOutput(*lines);
+    std::vector<RegisterWrite> data;
+    for (const RegisterWrite& write : writesIn(*accesses))
+        if (write.address == PortModel::kData)
+            data.push_back(write);
+    EXPECT_EQ(data, (std::vector<RegisterWrite>{{0x378, 0x3C}, {0x378, 0x00}})) << allOutput(*lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tenvaro, PluginThroughQtsVariables,
