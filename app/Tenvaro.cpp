@@ -51,7 +51,7 @@ __attribute__((init_priority(101))) const BeforeThePort beforeThePort;
 
 // The start-up messages, the window and the loop: 1 when the port asked for
 // cannot be had, else 0.
-int run(Application& app, const WindowPort& port)
+int run(Application& app, WindowPort& port)
 {
     try {
         if (!app.Initialize(port.failure(), port.notice()))
@@ -78,9 +78,10 @@ int main(int argc, char* argv[])
     static char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
     static int qtArgc = 1;
 
-    const WindowPort port(ParPort1);
+    WindowPort port;
     if (const std::optional<int> refused = port.refusedAtStart())
         return *refused; // before Qt or any window: the port was never touched
+    port.open(ParPort1);
     DesktopPlatform::preferX11();
     WaylandLoss::install();
     std::optional<PlatformStart> platformStart(std::in_place, [] { ParPort1.Restore(); });

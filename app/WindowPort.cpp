@@ -2,7 +2,6 @@
 #include "WindowPort.h"
 
 #include "OwnedPort.h"
-#include "OwnerProcess.h"
 #include "ParPort.h"
 #include "PortMessages.h"
 #include "PrivilegeDrop.h"
@@ -29,24 +28,39 @@ portio::PortError privilegesKept(const std::string& why)
 
 } // namespace
 
-WindowPort::WindowPort(ParPort& controller)
+WindowPort::WindowPort()
 {
-    owner::StartedOwner owned;
     try {
-        owned = owner::OwnerProcess::start(portio::programName());
+        launched_ = owner::OwnerProcess::launch(portio::programName());
     } catch (const portio::PortError& failure) {
         failure_ = failure;
     }
     // This process never held the port: borrowed root goes now, before the
     // toolkit reads the user's environment and loads what it names.
     if (portio::privilegesToDrop()) {
-        if (const std::string why = portio::dropPrivileges(); !why.empty()) {
+        if (const std::string why = portio::dropPrivileges(); !why.empty())
             failure_ = privilegesKept(why);
-            return;
-        }
+    }
+}
+
+WindowPort::~WindowPort() = default;
+
+void WindowPort::settle()
+{
+    if (!launched_)
+        return;
+    owner::LaunchedOwner launched = std::move(*launched_);
+    launched_.reset();
+    owner::StartedOwner owned;
+    try {
+        owned = owner::OwnerProcess::await(std::move(launched));
+    } catch (const portio::PortError& failure) {
+        if (!failure_)
+            failure_ = failure;
+        return;
     }
     if (failure_)
-        return;
+        return; // privileges kept: the owner's port goes with it
     if (owned.start.failure) {
         failure_ = owned.start.failure;
         return;
@@ -55,15 +69,23 @@ WindowPort::WindowPort(ParPort& controller)
     say(owned.start.remark);
     say(owned.start.keptPrivileges);
     notice_ = owned.start.notice;
-    binding_ = std::make_unique<portio::PortBinding>(std::move(owned.port));
-    controller.SetRestoredNotice(owner::OwnedPort::done);
-    controller.Open(owned.start.base, ParPort::Start::AllLow);
+    base_ = owned.start.base;
+    port_ = std::move(owned.port);
 }
 
-WindowPort::~WindowPort() = default;
-
-std::optional<int> WindowPort::refusedAtStart() const
+void WindowPort::open(ParPort& controller)
 {
+    settle();
+    if (!port_)
+        return;
+    binding_ = std::make_unique<portio::PortBinding>(std::move(port_));
+    controller.SetRestoredNotice(owner::OwnedPort::done);
+    controller.Open(base_, ParPort::Start::AllLow);
+}
+
+std::optional<int> WindowPort::refusedAtStart()
+{
+    settle();
     if (!failure_ || !failure_->toldOnStderr())
         return std::nullopt;
     say(portio::describe(*failure_).text());

@@ -5,7 +5,9 @@
 #include "PortError.h"
 #include "PrivilegeDrop.h"
 
+#include <fcntl.h>
 #include <linux/capability.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -58,8 +60,9 @@ PortError noOwner(const std::string& path, int error)
     return PortError::systemCall(PortError::Kind::Unavailable, "start", facts, error);
 }
 
-// In the child, before the owner runs: this process's capabilities (a
-// program given CAP_SYS_RAWIO) go on through exec as ambient ones.
+// This process's capabilities (a program given CAP_SYS_RAWIO) made to go on
+// through exec as ambient ones, for the owner; the program gives them all up
+// right after it started the owner.
 void handCapabilitiesOn()
 {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
@@ -75,16 +78,23 @@ void handCapabilitiesOn()
             ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_RAISE, capability, 0, 0);
 }
 
-[[noreturn]] void runOwner(const std::string& path, int socket, const std::string& program, pid_t client)
+// Spawned rather than forked: a copy of a large process (the toolkit's
+// libraries mapped) costs milliseconds, on the start-up's path. Its end of
+// the pair becomes its descriptor 3.
+pid_t spawnOwner(const std::string& path, int socket, const std::string& program, pid_t client)
 {
-    if (::dup2(socket, kClientDescriptor) < 0)
-        ::_exit(127);
     if (::geteuid() != 0)
         handCapabilitiesOn();
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, socket, kClientDescriptor);
     const std::string pid = std::to_string(client);
     const char* argv[] = {OwnerProcess::kName, "drive", program.c_str(), pid.c_str(), nullptr};
-    ::execv(path.c_str(), const_cast<char* const*>(argv));
-    ::_exit(127);
+    pid_t owner = -1;
+    const int error = ::posix_spawn(&owner, path.c_str(), &actions, nullptr, const_cast<char* const*>(argv), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    errno = error;
+    return error == 0 ? owner : -1;
 }
 
 std::string ownExecutable()
@@ -118,7 +128,7 @@ std::string OwnerProcess::find(const std::string& self, bool privileged, const s
     throw PortError(PortError::Kind::Unavailable, PortError::Problem::NoOwnerProgram, facts);
 }
 
-StartedOwner OwnerProcess::start(const std::string& program)
+LaunchedOwner OwnerProcess::launch(const std::string& program)
 {
     const std::string path = find(ownExecutable(), portio::runsPrivileged());
     int pair[2];
@@ -130,35 +140,40 @@ StartedOwner OwnerProcess::start(const std::string& program)
     // may come before the owner could ask for them.
     const int on = 1;
     ::setsockopt(theirs.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
-    const pid_t client = ::getpid();
-    const pid_t pid = ::fork();
+    // Never already at 3, where dup2 onto itself would leave it close-on-exec.
+    if (theirs.get() == kClientDescriptor)
+        theirs.reset(::fcntl(kClientDescriptor, F_DUPFD_CLOEXEC, kClientDescriptor + 1));
+    const pid_t pid = spawnOwner(path, theirs.get(), program, ::getpid());
     if (pid < 0)
         throw noOwner(path, errno);
-    if (pid == 0)
-        runOwner(path, theirs.get(), program, client);
-    theirs.reset();
+    return {std::move(ours), pid, path};
+}
 
+StartedOwner OwnerProcess::await(LaunchedOwner launched)
+{
     std::string message(kMaxStartMessage, '\0');
     ssize_t got;
     do
-        got = ::recv(ours.get(), message.data(), message.size(), 0);
+        got = ::recv(launched.socket.get(), message.data(), message.size(), 0);
     while (got < 0 && errno == EINTR);
     if (got <= 0) {
         const int error = got < 0 ? errno : ECHILD;
         int status = 0;
-        ::waitpid(pid, &status, 0);
-        throw noOwner(path, error);
+        ::waitpid(launched.pid, &status, 0);
+        throw noOwner(launched.path, error);
     }
     message.resize(std::size_t(got));
     StartedOwner started;
     started.start = OwnerStart::decode(std::move(message));
     if (started.start.failure) {
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        ::waitpid(launched.pid, &status, 0);
         return started;
     }
-    started.port = std::make_unique<OwnedPort>(std::move(ours), pid);
+    started.port = std::make_unique<OwnedPort>(std::move(launched.socket), launched.pid);
     return started;
 }
+
+StartedOwner OwnerProcess::start(const std::string& program) { return await(launch(program)); }
 
 } // namespace owner

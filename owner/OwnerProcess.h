@@ -11,13 +11,23 @@
 // from a file and a directory of root's that nobody else may write.
 #pragma once
 
+#include "FileDescriptor.h"
 #include "OwnedPort.h"
 #include "OwnerStart.h"
+
+#include <sys/types.h>
 
 #include <memory>
 #include <string>
 
 namespace owner {
+
+// An owner started, before it said what it has.
+struct LaunchedOwner {
+    portio::FileDescriptor socket; // the program's end of the pair
+    pid_t pid = -1;
+    std::string path; // what was started
+};
 
 struct StartedOwner {
     OwnerStart start;                // the port, or why there is none
@@ -30,6 +40,11 @@ public:
     // started at all; a port the owner could not have comes back in
     // start.failure. `program` names this program in the owner's lines.
     static StartedOwner start(const std::string& program);
+    // The same in two steps, so that the program can go on starting (its
+    // toolkit) while the owner takes the port: launch forks and starts the
+    // owner, throwing as start does; await waits for what it has.
+    static LaunchedOwner launch(const std::string& program);
+    static StartedOwner await(LaunchedOwner launched);
 
     // The owner's executable for a program at `self` (its own executable).
     // `privileged`: only a root-owned file in a directory nobody else may

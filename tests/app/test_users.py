@@ -286,31 +286,39 @@ class AmongUsers(PortChecks):
     def test_through_sudo_root_is_given_up_before_qt_reads_anything(self):
         if not shutil.which("strace"):
             self.skipTest("strace is missing (scripts/setup.sh installs it)")
-        log = os.path.join(self.scratch(), "strace.log")
-        run = self.start("strace", args=["-f", "-qq", "-o", log, "-e", "trace=setresuid,openat", TENVARO],
+        # One log per process (-ff): the window's process and the port's
+        # owner run side by side, and their calls must not interleave.
+        log = os.path.join(self.scratch(), "strace")
+        run = self.start("strace", args=["-ff", "-qq", "-o", log, "-e", "trace=setresuid,openat", TENVARO],
                          extra_env={**self.sudo(), **NO_LEAK_CHECK}, owner=(self.uid, self.gid))
         run.wait_for_trace(STARTED)
         os.kill(child_of(run.process.pid), signal.SIGTERM)
         self.assertRestored(run)
-        with open(log) as f:
-            calls = f.read().splitlines()
-        # The window's process and the port's owner each become the user:
-        # the window before Qt reads anything, the owner before it looks at
-        # the user's files. Each by its own calls (strace -f: pid first).
-        changes = {line.split()[0]: n for n, line in reversed(list(enumerate(calls)))
-                   if re.search(rf"setresuid\({self.uid}, {self.uid}, {self.uid}\)\s+= 0", line)}
-        qt = [n for n, line in enumerate(calls) if re.search(r"\"[^\"]*(/qt6/plugins/|/etc/fonts/)", line)]
-        self.assertTrue(qt, "Qt read no plugin or font configuration")
-        window = calls[qt[0]].split()[0]
-        self.assertIn(window, changes, "the window's process never became the user")
-        self.assertLess(changes[window], qt[0], "Qt read its files while still root:\n" + calls[qt[0]])
+        calls = {}
+        for path in glob.glob(log + ".*"):
+            with open(path) as f:
+                calls[path] = f.read().splitlines()
+
+        def first(lines, pattern):
+            return next((n for n, line in enumerate(lines) if re.search(pattern, line)), None)
+
+        became = rf"setresuid\({self.uid}, {self.uid}, {self.uid}\)\s+= 0"
+        qt = r"\"[^\"]*(/qt6/plugins/|/etc/fonts/)"
+        windows = [lines for lines in calls.values() if first(lines, qt) is not None]
+        self.assertEqual(len(windows), 1, "Qt read no plugin or font configuration, or in two processes")
+        [window] = windows
+        change = first(window, became)
+        self.assertIsNotNone(change, "the window's process never became the user")
+        self.assertLess(change, first(window, qt), "Qt read its files while still root")
+        # The user's files are the owner's to open, after it became the user.
         for name in ("trace", "port", "port.lock"):
-            looks = [n for n, line in enumerate(calls) if f'"{name}"' in line and "O_PATH" in line]
-            self.assertTrue(looks, f"the {name} file was not looked at")
-            looker = calls[looks[0]].split()[0]
-            self.assertNotEqual(looker, window, f"the window's process opened the {name} file")
-            self.assertIn(looker, changes, f"the process that looked at the {name} file never became the user")
-            self.assertLess(changes[looker], looks[0], f"the {name} file was looked at as root")
+            look = rf'"{name}"[^)]*O_PATH'
+            lookers = [lines for lines in calls.values() if first(lines, look) is not None]
+            self.assertEqual(len(lookers), 1, f"the {name} file was looked at by {len(lookers)} processes")
+            [looker] = lookers
+            self.assertIsNot(looker, window, f"the window's process opened the {name} file")
+            self.assertIsNotNone(first(looker, became), f"the process that looked at the {name} file stayed root")
+            self.assertLess(first(looker, became), first(looker, look), f"the {name} file was looked at as root")
 
     def test_tenvaro_pins_through_sudo_runs_as_the_invoking_user(self):
         sim = os.path.join(self.scratch(0o755), "port")
