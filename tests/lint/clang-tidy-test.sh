@@ -13,7 +13,7 @@ trap 'rm -f "$LOG"' EXIT
 # The folders of the project's own code: the build tree may lie inside the
 # source tree, and its generated files are not ours.
 status=0
-run-clang-tidy -quiet -j "$(nproc)" -p "$BUILD" "^$SOURCE/(app|bench|desktop|lines|packaging|pins|port|portio|tests|ui|vm)/" \
+run-clang-tidy -quiet -j "$(nproc)" -p "$BUILD" "^$SOURCE/(app|bench|desktop|lines|owner|packaging|pins|port|portio|tests|ui|vm)/" \
     >"$LOG" 2>&1 || status=$?
 # Only what it found: not the counts of what it left out.
 grep -v -E '^[0-9]+ warnings? generated\.$|^clang-tidy[-0-9]* .* -p=|^Suppressed [0-9]+ warnings|^Use -header-filter' "$LOG" ||
