@@ -99,10 +99,9 @@ pid_t spawnOwner(const std::string& path, int socket, const std::string& program
 
 std::string ownExecutable()
 {
-    // An array of a size the compiler sees, so the fortified readlink checks it.
-    char path[PATH_MAX + 1];
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    return length > 0 ? std::string(path, std::size_t(length)) : std::string();
+    std::vector<char> path(PATH_MAX + 1);
+    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+    return length > 0 ? std::string(path.data(), std::size_t(length)) : std::string();
 }
 
 } // namespace
