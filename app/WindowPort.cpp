@@ -16,7 +16,7 @@ namespace {
 void say(const std::string& text)
 {
     if (!text.empty())
-        std::fputs(portio::underName(portio::programName(), text).c_str(), stderr);
+        std::fprintf(stderr, "%s", portio::underName(portio::programName(), text).c_str());
 }
 
 portio::PortError privilegesKept(const std::string& why)
