@@ -51,7 +51,7 @@ std::optional<HeldPortReader> HeldPortReader::forPort(std::uint32_t base, const 
         locked.push_back(directory.devicePath(*port));
     locked.push_back(lockDirectory + "/tenvaro-" + portio::fileTag(base) + ".lock");
     for (const std::string& path : locked) {
-        struct stat status {};
+        struct stat status = {};
         if (::stat(path.c_str(), &status) != 0)
             continue;
         const std::optional<long> holder = portio::lockHolder(status.st_dev, status.st_ino);

@@ -30,7 +30,7 @@ using portio::PortFacts;
 // Nobody but root may have put it there, or change it.
 bool rootsOnly(const std::string& path)
 {
-    struct stat status {};
+    struct stat status = {};
     return ::stat(path.c_str(), &status) == 0 && status.st_uid == 0 && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
