@@ -21,15 +21,6 @@ namespace {
 // longer waits for a print job.
 constexpr std::chrono::milliseconds kClaimWait{500};
 
-PortFacts deviceFacts(std::uint32_t base, const std::string& device)
-{
-    PortFacts facts;
-    facts.base = base;
-    facts.device = device;
-    facts.resource = Resource::ParportDevice;
-    return facts;
-}
-
 [[noreturn]] void failCall(const char* operation, std::uint32_t base, const std::string& device, int error)
 {
     throw PortError::systemCall(PortError::Kind::Unavailable, operation, deviceFacts(base, device), error);
@@ -117,6 +108,15 @@ ParportClaim::~ParportClaim()
 {
     if (claimed_)
         ::ioctl(fd_.get(), PPRELEASE);
+}
+
+PortFacts deviceFacts(std::uint32_t base, const std::string& device)
+{
+    PortFacts facts;
+    facts.base = base;
+    facts.device = device;
+    facts.resource = Resource::ParportDevice;
+    return facts;
 }
 
 } // namespace portio

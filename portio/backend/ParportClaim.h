@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <string>
 
+#include "PortError.h"
+
 namespace portio {
 
 class ParportDirectory;
@@ -57,5 +59,9 @@ private:
     bool claimed_ = false;
     bool besidePrinter_ = false;
 };
+
+// The facts of the port at `base` reached through `device`, for every
+// failure told about it.
+PortFacts deviceFacts(std::uint32_t base, const std::string& device);
 
 } // namespace portio

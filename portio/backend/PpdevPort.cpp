@@ -22,15 +22,6 @@ namespace {
 // lines into inputs, and the kernel keeps bit 4 (interrupts) for itself.
 constexpr std::uint8_t kControlLines = 0x0F;
 
-// The device's facts, for every failure told about it.
-PortFacts deviceFacts(std::uint32_t base, const std::string& device)
-{
-    PortFacts facts;
-    facts.base = base;
-    facts.device = device;
-    facts.resource = Resource::ParportDevice;
-    return facts;
-}
 
 } // namespace
 
