@@ -22,7 +22,6 @@ namespace {
 // lines into inputs, and the kernel keeps bit 4 (interrupts) for itself.
 constexpr std::uint8_t kControlLines = 0x0F;
 
-
 } // namespace
 
 PpdevPort::PpdevPort(const ParportDirectory& directory, const ChosenPort& port)
